@@ -1,0 +1,206 @@
+// korvane-sim: a stand-in for the surface on the MIDI system of this machine.
+// It opens one virtual input and one virtual output port and answers like the
+// device does; what it stores can be written to a JSON file after every store
+// and restart, so tests can compare it with what was sent.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <algorithm>
+#include <unistd.h>
+
+#include "korvane_device.h"
+#include "midi_service.h"
+#include "texts.h"
+
+namespace {
+
+using namespace korvane;
+
+constexpr std::string_view kLanguage = "en";
+
+std::atomic<bool> gStop{false};
+
+void onSignal(int) { gStop = true; }
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Options {
+    std::string name = "Korvane";
+    DeviceOptions device;
+    std::string stateFile;
+    bool verbose = false;
+};
+
+std::optional<int> parseCount(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used != text.size() || v < 0) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Writes next to the target and renames over it, so a reader never sees a
+// half-written file.
+bool writeAtomically(const std::string& path, const std::string& content) {
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << content;
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+// Messages from the backend thread to the main loop.
+class Inbox {
+public:
+    void push(std::vector<std::uint8_t> bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(bytes));
+        }
+        ready_.notify_one();
+    }
+    std::deque<std::vector<std::uint8_t>> waitAndTake(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
+        return std::exchange(queue_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::vector<std::uint8_t>> queue_;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "korvane-sim: " << message << "\n" << text("sim.seeHelp", kLanguage) << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto count = [&](int& target) -> bool {
+            auto v = value();
+            auto n = v ? parseCount(*v) : std::nullopt;
+            if (!n) return false;
+            target = *n;
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << text("sim.help", kLanguage);
+            return 0;
+        } else if (arg == "--name") {
+            auto v = value();
+            if (!v || v->empty()) return usageError(textWith("sim.needsValue", kLanguage, arg));
+            opt.name = *v;
+        } else if (arg == "--version") {
+            auto v = value();
+            if (!v) return usageError(textWith("sim.needsValue", kLanguage, arg));
+            opt.device.version = *v;
+        } else if (arg == "--state") {
+            auto v = value();
+            if (!v || v->empty()) return usageError(textWith("sim.needsValue", kLanguage, arg));
+            opt.stateFile = *v;
+        } else if (arg == "--no-reply") {
+            opt.device.noReply = true;
+        } else if (arg == "--verbose") {
+            opt.verbose = true;
+        } else if (arg == "--ignore-queries") {
+            if (!count(opt.device.ignoreQueries)) return usageError(textWith("sim.needsCount", kLanguage, arg));
+        } else if (arg == "--reply-delay-ms") {
+            if (!count(opt.device.replyDelayMs)) return usageError(textWith("sim.needsCount", kLanguage, arg));
+        } else if (arg == "--store-ms") {
+            if (!count(opt.device.storeMs)) return usageError(textWith("sim.needsCount", kLanguage, arg));
+        } else if (arg == "--reset-ms") {
+            if (!count(opt.device.resetMs)) return usageError(textWith("sim.needsCount", kLanguage, arg));
+        } else {
+            return usageError(textWith("sim.unknownOption", kLanguage, arg));
+        }
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    auto service = createRtMidiService(opt.name);
+    service->setErrorHandler([](const std::string& message) { std::cerr << "korvane-sim: " << message << "\n"; });
+
+    Inbox inbox;
+    std::string error;
+    auto input = service->openVirtualInput(
+        opt.name,
+        [&inbox](std::span<const std::uint8_t> bytes, double) { inbox.push({bytes.begin(), bytes.end()}); },
+        error);
+    if (!input) {
+        std::cerr << textWith("sim.noPorts", kLanguage, error) << "\n";
+        return 1;
+    }
+    auto output = service->openVirtualOutput(opt.name, error);
+    if (!output) {
+        std::cerr << textWith("sim.noPorts", kLanguage, error) << "\n";
+        return 1;
+    }
+
+    KorvaneDevice device(opt.device, [&](const std::string& line) {
+        if (opt.verbose || line.rfind("rejected", 0) == 0) std::cerr << "korvane-sim: " << line << "\n";
+    });
+
+    auto writeState = [&] {
+        if (opt.stateFile.empty()) return;
+        if (!writeAtomically(opt.stateFile, device.stateJson()))
+            std::cerr << textWith("sim.stateWriteFailed", kLanguage, opt.stateFile) << "\n";
+    };
+    writeState();
+
+    // The two lines tell a script which names to open from the other side.
+    std::cout << "device input: " << input->name() << "\n"
+              << "device output: " << output->name() << "\n"
+              << "ready" << std::endl;
+
+    while (!gStop) {
+        std::chrono::milliseconds wait(100);
+        if (auto due = device.nextDueMs()) wait = std::chrono::milliseconds(std::clamp<std::int64_t>(*due - nowMs(), 0, 100));
+        for (auto& message : inbox.waitAndTake(wait)) {
+            if (opt.verbose) std::cout << "<- " << HexBytes(message) << std::endl;
+            device.receive(message, nowMs());
+        }
+        for (const auto& reply : device.takeDue(nowMs())) {
+            if (opt.verbose) std::cout << "-> " << HexBytes(reply) << std::endl;
+            if (!output->send(reply, &error)) std::cerr << "korvane-sim: " << error << "\n";
+        }
+        if (device.takeStateChanged()) writeState();
+    }
+    return 0;
+}
