@@ -1,0 +1,46 @@
+#pragma once
+// Writing a large document again after a small edit without writing all of
+// it: the document is held as pieces of text (the entries two levels below
+// the root element, such as one configuration or one message group, and the
+// tags and text around them). An edit names the nodes it changed; only the
+// pieces holding them are written anew, the others are reused. The text put
+// together is byte for byte what writing the whole document gives.
+
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace korvane::faithful {
+
+class PieceCache {
+public:
+    // The document as UTF-8 text, written with kSaveFlags (no byte order
+    // mark). changed lists the nodes changed since the last call; with
+    // everything true, no piece is reused. Pieces of nodes the document no
+    // longer holds are forgotten.
+    std::shared_ptr<const std::string> write(const pugi::xml_document& doc,
+                                             const std::vector<pugi::xml_node>& changed, bool everything);
+    // The entry two levels below the root element that holds node (the
+    // node itself when it is one); empty when node is no such entry or lies
+    // above them.
+    static pugi::xml_node pieceOf(pugi::xml_node node, const pugi::xml_document& doc);
+    // The text last written of a piece; nullptr when none is held.
+    const std::string* textOf(pugi::xml_node piece) const;
+    // The piece was replaced by fresh, whose text is the same.
+    void replaced(pugi::xml_node piece, pugi::xml_node fresh);
+    // Forgets every piece (after the document was read again, or changed in
+    // ways nobody named).
+    void clear() { pieces_.clear(); }
+    bool empty() const { return pieces_.empty(); }
+
+private:
+    struct Piece {
+        std::string open;  // the start tag of an element whose children are pieces
+        std::string text;  // the whole text of a leaf piece, or the end tag
+    };
+    std::unordered_map<const void*, Piece> pieces_;
+};
+
+}  // namespace korvane::faithful
