@@ -12,6 +12,7 @@ packages=(
   xvfb xauth locales-all
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
+  ccache
 )
 
 missing=()

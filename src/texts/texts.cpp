@@ -22,6 +22,13 @@ constexpr TextEntry kTexts[] = {
 #include "texts_motorprofile.inc"
 #include "texts_readback.inc"
 #include "texts_transfer.inc"
+#include "texts_profile_window.inc"
+#include "texts_library_checks.inc"
+#include "texts_panel.inc"
+#include "texts_exchange.inc"
+#include "texts_port_watch.inc"
+#include "texts_program.inc"
+#include "texts_message.inc"
 };
 
 // Sorted view of the table for lookups by key; built once on first use.
