@@ -74,30 +74,38 @@ void MessageMatcher::collect(const Candidates* found, int incoming, int value, i
     if (!found) return;
     const bool note = incoming == 0x80 || incoming == 0x90;
     const bool incomingOff = incoming == 0x80 || (incoming == 0x90 && value == 0);
-    const auto matches = [&](Kind kind, int expected) {
+    // Exact: the same spelling and value. Loose: a note off spelt the other
+    // way (8n, or 9n with velocity 0), tried only when neither side of the
+    // element matches exactly, so a pair of two note offs keeps its sides.
+    const auto matches = [&](Kind kind, int expected, bool loose) {
         const bool valueOk = expected == kVariable || expected == value;
-        if (!note) return valueOk;
-        // A note off may be spelt 8n or as a note on with velocity 0.
+        if (!note) return !loose && valueOk;
+        const bool sameSpelling = (kind == Kind::NoteOff) == (incoming == 0x80);
+        if (!loose) return sameSpelling && valueOk;
         const bool expectedOff = kind == Kind::NoteOff || (kind == Kind::NoteOn && expected == 0);
-        const bool kindOk = (kind == Kind::NoteOff) == (incoming == 0x80);
-        return (kindOk && valueOk) || (expectedOff && incomingOff);
+        return !sameSpelling && expectedOff && incomingOff;
     };
     for (const Candidate& c : *found) {
         if ((c.kind == Kind::Nrpn || c.kind == Kind::Rpn) && c.expectsLsb != lsbStage) continue;
-        Match::Side side;
-        int expected;
-        if (matches(c.kind, c.value)) {
-            expected = c.value;
-            side = c.mode == MODE_Taster  ? Match::Side::First
-                   : c.value == kVariable ? Match::Side::Value
-                                          : Match::Side::Fixed;
-        } else if (c.mode == MODE_Taster && c.second != kNothing &&
-                   matches(c.secondIsNoteOff ? Kind::NoteOff : c.kind, c.second)) {
-            expected = c.second;
-            side = Match::Side::Second;
-        } else {
-            continue;
+        const bool pair = c.mode == MODE_Taster && c.second != kNothing;
+        const Kind secondKind = c.secondIsNoteOff ? Kind::NoteOff : c.kind;
+        Match::Side side = Match::Side::First;
+        int expected = kNothing;
+        for (const bool loose : {false, true}) {
+            if (matches(c.kind, c.value, loose)) {
+                expected = c.value;
+                side = c.mode == MODE_Taster  ? Match::Side::First
+                       : c.value == kVariable ? Match::Side::Value
+                                              : Match::Side::Fixed;
+            } else if (pair && matches(secondKind, c.second, loose)) {
+                expected = c.second;
+                side = Match::Side::Second;
+            } else {
+                continue;
+            }
+            break;
         }
+        if (expected == kNothing) continue;
         if (m.elements.empty() || m.element != c.element) {
             m.element = c.element;
             m.side = side;

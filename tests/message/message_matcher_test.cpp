@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "random_message.h"
 
 namespace korvane::message {
 namespace {
@@ -118,6 +121,47 @@ TEST(MessageMatcher, MapsIncomingMessagesToTheElementThatSendsThem) {
         EXPECT_EQ(got.side, c.side);
         EXPECT_EQ(got.value, c.value);
         EXPECT_EQ(got.bits, c.bits);
+    }
+}
+
+// What the device sends for a template: placeholders filled as the mode
+// says, cut into single messages as a MIDI input delivers them.
+std::vector<Event> sent(const std::string& text, int high, int low) {
+    std::vector<Event> out;
+    for (std::uint8_t b : scanHexText(text).values()) {
+        if (out.empty() || (b >= 0x80 && b != kPlaceholderHigh && b != kPlaceholderLow)) {
+            out.push_back({b});
+            continue;
+        }
+        out.back().push_back(b == kPlaceholderHigh ? high : b == kPlaceholderLow ? low : b);
+    }
+    return out;
+}
+
+// Whatever a well-formed message's templates send is matched to its element.
+TEST(MessageMatcher, FindsTheElementOfEveryWrittenTemplate) {
+    std::mt19937 random(1312);
+    for (int i = 0; i < 5000; ++i) {
+        const TypedMessage t = randomMessage(random);
+        const WrittenTemplates w = writeTemplates(t);
+        const ElementMessage e = entry(12, w.left.c_str(), w.right.c_str(), w.mode);
+        MessageMatcher m(std::span(&e, 1));
+        SCOPED_TRACE(w.left + " / " + w.right);
+        Match got;
+        for (const Event& event : sent(w.left, 0x55, 0x2A)) got = m.feed(event);
+        ASSERT_EQ(got.status, S::One);
+        ASSERT_EQ(got.element, 12);
+        if (t.value == kVariable) {
+            const bool fine = isFourteenBit(t.kind) && t.mode == MODE_14Bit;
+            EXPECT_EQ(got.value, fine ? 0x55 << 7 | 0x2A : 0x55);
+            EXPECT_EQ(got.bits, fine ? 14 : 7);
+        } else {
+            EXPECT_EQ(got.value, t.value);
+        }
+        if (w.right.empty()) continue;
+        for (const Event& event : sent(w.right, 0x55, 0x2A)) got = m.feed(event);
+        ASSERT_EQ(got.status, S::One);
+        EXPECT_EQ(got.side, w.right == w.left ? Side::First : Side::Second);
     }
 }
 

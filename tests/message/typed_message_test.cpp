@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "random_message.h"
 #include "sysex.h"
 
 namespace korvane::message {
@@ -105,29 +106,8 @@ TEST(TypedMessage, ReadsAndWritesEveryKind) {
 // Any well-formed typed message written as templates reads back as itself.
 TEST(TypedMessage, WrittenTemplatesReadBackAsTheSameMessage) {
     std::mt19937 random(20261213);
-    const auto pick = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    const Kind kinds[] = {Kind::NoteOn,          Kind::NoteOff,  Kind::PolyPressure, Kind::ControlChange,
-                          Kind::Controller14,    Kind::Nrpn,     Kind::Rpn,          Kind::ProgramChange,
-                          Kind::ChannelPressure, Kind::PitchBend};
-    const TMode modes[] = {MODE_14Bit, MODE_7Bit, MODE_Taster, MODE_Jogwheel};
     for (int i = 0; i < 20000; ++i) {
-        TypedMessage t;
-        t.kind = kinds[pick(0, 9)];
-        t.channel = pick(1, 16);
-        t.number = t.kind == Kind::Controller14                    ? pick(0, 31)
-                   : (t.kind == Kind::Nrpn || t.kind == Kind::Rpn) ? pick(0, 16383)
-                   : hasNumber(t.kind)                             ? pick(0, 127)
-                                                                   : 0;
-        t.mode = modes[pick(0, 3)];
-        const int top = isFourteenBit(t.kind) ? 16383 : 127;
-        const bool continuous = t.mode == MODE_14Bit || t.mode == MODE_7Bit;
-        t.value = continuous && pick(0, 1) ? kVariable : pick(0, top);
-        if (t.mode == MODE_Taster && pick(0, 3)) {
-            t.second = pick(0, top);
-            t.secondIsNoteOff = t.kind == Kind::NoteOn && pick(0, 1);
-        }
+        const TypedMessage t = randomMessage(random);
         ASSERT_TRUE(isWellFormed(t)) << i;
         const WrittenTemplates w = writeTemplates(t);
         ASSERT_EQ(w.mode, t.mode);
