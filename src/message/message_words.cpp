@@ -111,6 +111,10 @@ std::string valuePart(const TypedMessage& m, int element, std::string_view lang)
         return textWithAll(key, lang, {one(m.value), second});
     }
     if (m.value == kVariable) return one(m.value);
+    // A jog-wheel position element sends when the wheel reaches it.
+    if (const std::optional<int> position = jogWheelPosition(element); position && m.mode == MODE_Jogwheel)
+        return textWithAll("message.value.position", lang,
+                           {num(m.value), *position > 0 ? "+" + num(*position) : num(*position)});
     return textWith("message.value.fixed", lang, num(m.value));
 }
 

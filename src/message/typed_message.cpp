@@ -341,6 +341,18 @@ bool isWellFormed(const TypedMessage& m) {
     return !m.secondIsNoteOff || (m.kind == Kind::NoteOn && m.second != kNothing);
 }
 
+std::optional<int> jogWheelPosition(int element) {
+    const ElementInfo* info = elementInfo(element);
+    if (!info || info->kind != ElementKind::JogWheel) return std::nullopt;
+    // "JogWheel -6" -> -6, "JogWheel +5" -> 5, "JogWheel 00" -> 0.
+    std::string_view name = info->germanName;
+    name.remove_prefix(name.find(' ') + 1);
+    if (!name.empty() && name.front() == '+') name.remove_prefix(1);
+    int position = 0;
+    std::from_chars(name.data(), name.data() + name.size(), position);
+    return position;
+}
+
 TypedMessage startFor(int element) {
     TypedMessage t;
     const ElementInfo* info = elementInfo(element);
@@ -372,12 +384,7 @@ TypedMessage startFor(int element) {
             t.mode = MODE_7Bit;
             break;
         case ElementKind::JogWheel: {
-            // "JogWheel -6" -> -6, "JogWheel 00" -> 0.
-            std::string_view name = info->germanName;
-            name.remove_prefix(name.find(' ') + 1);
-            if (!name.empty() && name.front() == '+') name.remove_prefix(1);
-            int position = 0;
-            std::from_chars(name.data(), name.data() + name.size(), position);
+            const int position = jogWheelPosition(element).value_or(0);
             t.kind = Kind::ControlChange;
             t.number = 60;
             t.mode = MODE_Jogwheel;

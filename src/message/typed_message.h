@@ -138,6 +138,10 @@ std::string hexText(const Bytes& bytes);
 // two's complement, -6 as 122), the way the shipped library does it.
 TypedMessage startFor(int element);
 
+// The wheel position of a jog-wheel position element (-8..+7), read from its
+// name; nullopt for every other element.
+std::optional<int> jogWheelPosition(int element);
+
 // Note names with 60 = C3 (middle C), so note 0 is C-2 and 127 is G8: the
 // numbering the shipped library's users and most sequencers show. German
 // names the B natural "H" ("H2" is 59). Text comes from the text table.
