@@ -41,6 +41,10 @@ struct Match {
     int value = 0;              // the value as it arrived; bits says its width
     int bits = 7;               // 14 for a 14-bit value in 14-bit mode, else 7
     std::vector<int> elements;  // every element that sends it, ascending (One: just element)
+
+    // The value on the library's 14-bit scale, where a 7-bit value v stands
+    // for v * 129 (so 127 is the top, 16383), for pictures that show a position.
+    int onFourteenBitScale() const { return bits == 14 ? value : value * 129; }
 };
 
 class MessageMatcher {

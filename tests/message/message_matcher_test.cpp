@@ -165,6 +165,14 @@ TEST(MessageMatcher, FindsTheElementOfEveryWrittenTemplate) {
     }
 }
 
+// The top of a 7-bit and of a 14-bit value both put a picture at the top.
+TEST(MessageMatcher, ValuesOnTheFourteenBitScale) {
+    MessageMatcher m(configuration());
+    EXPECT_EQ(m.feed(Event{0xB0, 0x07, 0x7F}).onFourteenBitScale(), 16383);
+    EXPECT_EQ(m.feed(Event{0xE0, 0x7F, 0x7F}).onFourteenBitScale(), 16383);
+    EXPECT_EQ(m.feed(Event{0xB0, 0x07, 0x00}).onFourteenBitScale(), 0);
+}
+
 TEST(MessageMatcher, KeepsTheSelectedParameterAndForgetsItOnReset) {
     MessageMatcher m(configuration());
     for (const Event& e : {Event{0xB0, 0x63, 0}, Event{0xB0, 0x62, 1}, Event{0xB0, 0x06, 0x10}}) m.feed(e);
