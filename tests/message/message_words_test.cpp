@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "random_message.h"
 #include "template_checks.h"
 
 namespace korvane::message {
@@ -63,6 +65,27 @@ TEST(MessageWords, LabelsAndSentencesInBothLanguages) {
         const TypedMessage t = readTemplates(c.left, c.right, c.mode);
         EXPECT_EQ(label(t, c.language), c.label);
         EXPECT_EQ(sentence(t, c.element, c.language), c.sentence);
+    }
+}
+
+// A key missing from the text table would show as the key itself.
+TEST(MessageWords, EveryWordComesFromTheTable) {
+    std::mt19937 random(77);
+    for (int i = 0; i < 3000; ++i) {
+        TypedMessage t = randomMessage(random);
+        if (i % 7 == 0) t.value = kVariable;  // also the placeholders no mode fills
+        for (const char* lang : {"de", "en"}) {
+            const std::string words = label(t, lang) + sentence(t, i % kElementCount, lang);
+            ASSERT_EQ(words.find("message."), std::string::npos) << words;
+        }
+    }
+    for (const char* text : {"B0,07,F1,FE,F2,F0,87", "G1,2", "07,7"}) {
+        for (const TMode mode : {MODE_14Bit, MODE_7Bit, MODE_Taster, MODE_Jogwheel}) {
+            for (const TemplateProblem& p : checkTemplate(text, mode)) {
+                EXPECT_EQ(describe(p, mode, "de").find("message."), std::string::npos);
+                EXPECT_EQ(describe(p, mode, "en").find("message."), std::string::npos);
+            }
+        }
     }
 }
 
