@@ -106,8 +106,10 @@ struct HexScan {
 HexScan scanHexText(std::string_view text);
 
 // Reads a message's two templates under its mode. Every template that is not
-// one of the kinds above (or that the parser refuses) reads as Raw with its
-// bytes. The right template is read in button mode only.
+// one of the kinds above reads as Raw with its bytes (a text the parser
+// refuses has none). The right template is read in button mode only. The
+// element kind changes no byte's meaning, only how the values are named (a
+// button's pressed/released, an encoder's left/right): see sentence().
 TypedMessage readTemplates(std::string_view left, std::string_view right, TMode mode);
 TypedMessage readRecord(const TMessageRecord& record);
 
@@ -143,8 +145,9 @@ TypedMessage startFor(int element);
 std::optional<int> jogWheelPosition(int element);
 
 // Note names with 60 = C3 (middle C), so note 0 is C-2 and 127 is G8: the
-// numbering the shipped library's users and most sequencers show. German
-// names the B natural "H" ("H2" is 59). Text comes from the text table.
+// numbering many sequencers and controller editors show (others call 60
+// C4). German names the B natural "H" ("H2" is 59). The names come from the
+// text table.
 std::string noteName(int note, std::string_view language);
 // The note of a name in that language ("C3", "c#3", "F#-1", "H2" in German,
 // "B2" in English); nullopt when it is none or outside 0..127.
