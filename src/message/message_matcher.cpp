@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config_document.h"
+
 namespace korvane::message {
 namespace {
 
@@ -43,6 +45,29 @@ Tag tagOf(Kind kind) {
 constexpr int kNrpnMsb = 99, kNrpnLsb = 98, kRpnMsb = 101, kRpnLsb = 100, kDataMsb = 6, kDataLsb = 38;
 
 }  // namespace
+
+std::vector<ElementMessage> configurationMessages(const ConfigDocument& document,
+                                                  std::string_view configuration) {
+    std::vector<ElementMessage> out;
+    const pugi::xml_node set = document.Finde_XML_SetByName(configuration);
+    if (!set) return out;
+    // The set is looked up once, not once per element: a large library holds
+    // a thousand of them.
+    for (int element = 0; element < kElementCount; ++element) {
+        const pugi::xml_node node =
+            ConfigDocument::Finde_XML_Element(Wie_lautet_EingabeElementName(element), set);
+        if (!node) continue;
+        const pugi::xml_node group = document.Finde_XML_MessageGroup(node);
+        const pugi::xml_node message =
+            group ? ConfigDocument::Finde_XML_Message(node, group) : pugi::xml_node();
+        if (!message) continue;
+        ElementMessage em;
+        em.element = element;
+        if (readMessageRecord(message, em.message)) continue;
+        out.push_back(std::move(em));
+    }
+    return out;
+}
 
 MessageMatcher::MessageMatcher(std::span<const ElementMessage> messages) {
     for (const ElementMessage& em : messages) {

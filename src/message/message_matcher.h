@@ -14,11 +14,16 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "message_record.h"
 #include "typed_message.h"
+
+namespace korvane {
+class ConfigDocument;
+}
 
 namespace korvane::message {
 
@@ -26,6 +31,13 @@ struct ElementMessage {
     int element = -1;  // 0..63
     TMessageRecord message;
 };
+
+// The messages of a configuration of the document, one per assigned element
+// in ascending element number, read as the panel reads them. Elements whose
+// group or message is missing, or whose range values are no whole numbers,
+// send nothing the editor can know and are left out.
+std::vector<ElementMessage> configurationMessages(const ConfigDocument& document,
+                                                  std::string_view configuration);
 
 struct Match {
     enum class Status { None, One, Ambiguous };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config_document.h"
 #include "random_message.h"
 
 namespace korvane::message {
@@ -189,6 +190,49 @@ TEST(MessageMatcher, KeepsTheSelectedParameterAndForgetsItOnReset) {
     EXPECT_EQ(m.feed(Event{0xB0, 0x26, 0x06}).value, 2054);
     m.reset();
     EXPECT_EQ(m.feed(Event{0xB0, 0x26, 0x06}).status, S::None);
+}
+
+// The shipped library's two configurations, as the map follows the device.
+TEST(MessageMatcher, FollowsTheShippedConfigurations) {
+    ConfigDocument doc;
+    ASSERT_TRUE(doc.load(KORVANE_DATA_DIR "/korvane.def").ok());
+    EXPECT_TRUE(configurationMessages(doc, "no such configuration").empty());
+    const struct {
+        const char* configuration;
+        std::vector<Event> events;
+        int element;
+        Side side;
+        int value;
+    } cases[] = {
+        {"Standard Tarvok NRPN",
+         {{0xB0, 0x63, 0}, {0xB0, 0x62, 3}, {0xB0, 0x06, 0x7F}, {0xB0, 0x26, 0x7F}},
+         3,
+         Side::Value,
+         16383},
+        {"Standard Tarvok NRPN",
+         {{0xB0, 0x63, 2}, {0xB0, 0x62, 0}, {0xB0, 0x06, 0x40}, {0xB0, 0x26, 0x00}},
+         47,
+         Side::Value,
+         8192},
+        {"Standard Tarvok NRPN", {{0x90, 0x20, 0x7F}}, 9, Side::First, 127},
+        {"Standard Tarvok NRPN", {{0x90, 0x33, 0x00}}, 28, Side::Second, 0},
+        {"Standard Tarvok NRPN", {{0xB0, 0x3C, 0x7A}}, 48, Side::Fixed, 122},
+        {"Standard Tarvok NRPN", {{0xB0, 0x3C, 0x00}}, 63, Side::Fixed, 0},
+        {"CC Standard", {{0xB1, 0x07, 0x40}}, 1, Side::Value, 64},
+        {"CC Standard", {{0xB8, 0x50, 0x7F}}, 17, Side::First, 127},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration + std::string(" ") + std::to_string(c.element));
+        const std::vector<ElementMessage> messages = configurationMessages(doc, c.configuration);
+        ASSERT_EQ(messages.size(), std::string_view(c.configuration) == "CC Standard" ? 27u : 64u);
+        MessageMatcher m(messages);
+        Match got;
+        for (const Event& e : c.events) got = m.feed(e);
+        EXPECT_EQ(got.status, S::One);
+        EXPECT_EQ(got.element, c.element);
+        EXPECT_EQ(got.side, c.side);
+        EXPECT_EQ(got.value, c.value);
+    }
 }
 
 }  // namespace
