@@ -262,6 +262,11 @@ void TFormMain::BuildPanel() {
         y += 28;
     }
 
+    lbPanelTarget = named(new QLabel(gb_Message), "lbPanelTarget");
+    lbPanelTarget->setGeometry(8, 158, 226, 96);
+    lbPanelTarget->setWordWrap(true);
+    lbPanelTarget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     bt_AenderungenUebernehmen = named(new QPushButton(gb_Message), "bt_AenderungenUebernehmen");
     bt_AenderungenUebernehmen->setGeometry(606, 204, 52, 48);
     bt_AenderungenUebernehmen->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
