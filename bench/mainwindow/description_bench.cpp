@@ -1,5 +1,5 @@
 // Choosing a configuration whose description is one long line without a
-// blank (16 KB, the most the memo edits whole, then 1 MB and 20 MB): the time
+// blank (8 KB, the most the memo edits whole, then 1 MB and 20 MB): the time
 // until the window has painted the choice, and the memory the editor holds.
 // Counters: file_MB the library's size; load_MB what the process grew by from
 // before the window to the window showing the library; choice_MB what showing
@@ -21,6 +21,7 @@
 #include "form_main_access.h"
 #include "midi_in.h"
 #include "midi_out.h"
+#include "panel_logic.h"
 #include "window_bench_support.h"
 
 namespace {
@@ -91,7 +92,7 @@ void BM_ChooseLongDescription(benchmark::State& state) {
     w.reset();
 }
 BENCHMARK(BM_ChooseLongDescription)
-    ->Arg(16 * 1024)
+    ->Arg(korvane::panel::kEditableDescriptionBytes)
     ->Arg(1024 * 1024)
     ->Arg(20 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond)

@@ -264,6 +264,7 @@ void TFormMain::BuildPanel() {
 
     lbPanelTarget = named(new QLabel(gb_Message), "lbPanelTarget");
     lbPanelTarget->setGeometry(8, 158, 226, 96);
+    lbPanelTarget->setContentsMargins(2, 4, 2, 0);
     lbPanelTarget->setWordWrap(true);
     lbPanelTarget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

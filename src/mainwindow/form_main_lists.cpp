@@ -192,8 +192,10 @@ void TFormMain::ShowDescription() {
     QStringList lines;
     for (const std::string& line : shown.lines) lines << fromStd(line);
     if (!shown.whole) {
+        // The note comes first, where the user sees it without scrolling.
         if (lines.isEmpty()) lines << QString();
-        lines.back() += trTextWith("panel.description.too_long", language, QString::number(stored.size()));
+        lines.back() += QStringLiteral("…");
+        lines.prepend(trTextWith("panel.description.too_long", language, QString::number(stored.size())));
     }
     DescriptionWhole = shown.whole;
     MemoDescription->setReadOnly(!shown.whole);

@@ -97,7 +97,7 @@ struct DescriptionShown {
     bool whole = true;
     std::vector<std::string> lines;  // all lines, or those of the beginning
 };
-inline constexpr std::size_t kEditableDescriptionBytes = 16 * 1024;
+inline constexpr std::size_t kEditableDescriptionBytes = 8 * 1024;
 inline constexpr std::size_t kDescriptionPreviewBytes = 2000;
 DescriptionShown descriptionForMemo(std::string_view stored,
                                     std::size_t editableLimit = kEditableDescriptionBytes,

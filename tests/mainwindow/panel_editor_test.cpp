@@ -1101,9 +1101,10 @@ private slots:
         w->CB_SetChange();
         QPlainTextEdit* memo = parts(w).MemoDescription;
         QVERIFY(memo->isReadOnly());
-        QVERIFY(memo->toPlainText().startsWith(QString(2000, QLatin1Char('x')) + QStringLiteral("[…")));
-        QVERIFY2(memo->toPlainText().contains(QStringLiteral("40960 Bytes")),
-                 qPrintable(memo->toPlainText().right(120)));
+        const QStringList shown = memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(QStringLiteral("40960 Bytes")), qPrintable(shown[0]));
+        QCOMPARE(shown[1], QString(2000, QLatin1Char('x')) + QStringLiteral("…"));
         QTest::keyClick(memo, Qt::Key_Q);
         QTest::keyRelease(memo, Qt::Key_Q);
         QCOMPARE(readFile(), library);
