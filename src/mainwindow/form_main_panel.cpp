@@ -200,7 +200,7 @@ void TFormMain::RG_ModeClick() {
 }
 
 void TFormMain::SetTemplateCaptions() {
-    // The line naming Apply's message, and the note after the beginning of a
+    // The line naming Apply's message, and the note over the beginning of a
     // long description, speak the current language too.
     ShowPanelTarget();
     if (!DescriptionWhole) ShowDescription();
