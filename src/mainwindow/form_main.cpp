@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "description_memo.h"
 #include "form_main_texts.h"
 #include "midi_in.h"
 #include "midi_out.h"
@@ -133,7 +134,9 @@ void TFormMain::BuildMap() {
     pnBackground->installEventFilter(this);
     for (int n = 0; n < 64; ++n) EingabeElemente[static_cast<std::size_t>(n)] = Map->element(n);
 
-    MemoDescription = named(new QPlainTextEdit(pnBackground), "MemoDescription");
+    auto* memo = new DescriptionMemo(pnBackground);
+    memo->takeText = [this](const QString& text) { return TakeLongDescription(text); };
+    MemoDescription = named(memo, "MemoDescription");
     MemoDescription->setGeometry(korvane::kMemoX, korvane::kMemoY, korvane::kMemoWidth, korvane::kMemoHeight);
     MemoDescription->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: black; color: lime; border: 1px solid #505050; }"));

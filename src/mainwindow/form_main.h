@@ -429,6 +429,11 @@ private:
     bool DescriptionWhole = true;
     // Shows the current configuration's description as the document holds it.
     void ShowDescription();
+    // Stores text as the description when it is too long for the memo to
+    // edit, and shows it in part; false (nothing done) for a shorter text.
+    bool TakeLongDescription(const QString& text);
+    // Writes an encoded description into the current configuration and saves.
+    void StoreDescription(const std::string& encoded);
 
     static std::span<const MenuRow> menuRows();
     // Builds the menu bar from the table, connects the handlers and enables

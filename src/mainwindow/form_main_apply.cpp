@@ -124,8 +124,21 @@ void TFormMain::MemoDescriptionKeyUp() {
             // one), and the attribute would end there: it is left out.
             lines.push_back(block.text().remove(QChar(0)).toStdString());
     }
-    const std::string encoded = encodeDescription(lines);
+    StoreDescription(encodeDescription(lines));
+}
 
+bool TFormMain::TakeLongDescription(const QString& text) {
+    if (!XMLkonfig || !XMLkonfig->isLoaded() || !DescriptionWhole) return false;
+    std::vector<std::string> lines;
+    for (QString line : text.split(QLatin1Char('\n'))) lines.push_back(line.remove(QChar(0)).toStdString());
+    const std::string encoded = encodeDescription(lines);
+    if (encoded.size() <= panel::kEditableDescriptionBytes) return false;
+    StoreDescription(encoded);
+    ShowDescription();
+    return true;
+}
+
+void TFormMain::StoreDescription(const std::string& encoded) {
     const std::string setName = CB_Set->currentText().toStdString();
     std::vector<pugi::xml_node> changed;
     for (pugi::xml_node set : XMLkonfig->sets().children("set")) {

@@ -3,6 +3,7 @@
 // folder; every change is checked in the file on disk.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -1111,6 +1112,22 @@ private slots:
         parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Test")));
         w->CB_SetChange();
         QVERIFY(!memo->isReadOnly());
+    }
+
+    // A paste that makes the description too long for the memo is stored
+    // whole, around the text that was there, and shown in part.
+    void aPasteTooLongForTheMemoIsStoredWhole() {
+        QPlainTextEdit* memo = parts(w).MemoDescription;
+        memo->setPlainText(QStringLiteral("ab"));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(1);
+        memo->setTextCursor(cursor);
+        QApplication::clipboard()->setText(QString(40 * 1024, QLatin1Char('x')));
+        memo->paste();
+        QCOMPARE(QByteArray(OnDisk().set("Test").attribute("description").value()),
+                 "a" + QByteArray(40 * 1024, 'x') + "b");
+        QVERIFY(memo->isReadOnly());
+        QVERIFY(memo->toPlainText().startsWith(QStringLiteral("[Die Beschreibung hat 40962 Bytes")));
     }
 
     // A save that fails (a full disk) leaves the file as it was; the memo
