@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "description_memo.h"
 #include "form_main_texts.h"
 #include "midi_in.h"
 #include "midi_out.h"
@@ -133,7 +134,9 @@ void TFormMain::BuildMap() {
     pnBackground->installEventFilter(this);
     for (int n = 0; n < 64; ++n) EingabeElemente[static_cast<std::size_t>(n)] = Map->element(n);
 
-    MemoDescription = named(new QPlainTextEdit(pnBackground), "MemoDescription");
+    auto* memo = new DescriptionMemo(pnBackground);
+    memo->takeText = [this](const QString& text) { return TakeLongDescription(text); };
+    MemoDescription = named(memo, "MemoDescription");
     MemoDescription->setGeometry(korvane::kMemoX, korvane::kMemoY, korvane::kMemoWidth, korvane::kMemoHeight);
     MemoDescription->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: black; color: lime; border: 1px solid #505050; }"));
@@ -261,6 +264,12 @@ void TFormMain::BuildPanel() {
         row.percent->setGeometry(326, y + 2, 20, 22);
         y += 28;
     }
+
+    lbPanelTarget = named(new QLabel(gb_Message), "lbPanelTarget");
+    lbPanelTarget->setGeometry(8, 158, 226, 96);
+    lbPanelTarget->setContentsMargins(2, 4, 2, 0);
+    lbPanelTarget->setWordWrap(true);
+    lbPanelTarget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     bt_AenderungenUebernehmen = named(new QPushButton(gb_Message), "bt_AenderungenUebernehmen");
     bt_AenderungenUebernehmen->setGeometry(606, 204, 52, 48);

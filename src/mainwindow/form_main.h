@@ -130,6 +130,9 @@ struct TFormMainParts {
     QLabel* Lb_percent3 = nullptr;
     QLabel* Lb_percent4 = nullptr;
     QPushButton* bt_AenderungenUebernehmen = nullptr;
+    // One line under the modes: which message Apply changes and how many
+    // other elements use it.
+    QLabel* lbPanelTarget = nullptr;
 
     // Sending and the maker's logo.
     QPushButton* btSend = nullptr;
@@ -415,6 +418,22 @@ private:
     // button works only while it does: an empty panel must never be written
     // over the message that the lists still name.
     bool PanelShowsMessage = false;
+    // The group and message the panel shows (empty while it is empty): Apply
+    // writes into this message and no other, and lbPanelTarget names it.
+    QString PanelGroup;
+    QString PanelMessage;
+    int PanelOtherUses = 0;  // elements other than the selected one using it
+    void ShowPanelTarget();
+    // Whether the description memo holds the whole stored description; only
+    // then is it edited and written back (see panel::descriptionForMemo).
+    bool DescriptionWhole = true;
+    // Shows the current configuration's description as the document holds it.
+    void ShowDescription();
+    // Stores text as the description when it is too long for the memo to
+    // edit, and shows it in part; false (nothing done) for a shorter text.
+    bool TakeLongDescription(const QString& text);
+    // Writes an encoded description into the current configuration and saves.
+    void StoreDescription(const std::string& encoded);
 
     static std::span<const MenuRow> menuRows();
     // Builds the menu bar from the table, connects the handlers and enables

@@ -90,26 +90,31 @@ void TFormMain::Aenderungen_uebernehmen() {
     }
 
     if (!XMLkonfig || !XMLkonfig->isLoaded()) return;
-    // No message chosen (another group was picked after the element was
-    // shown): a lookup by the empty name would find a message of that group
-    // that lacks a name and overwrite it with the panel's edits.
-    if (CB_MessageName->currentText().isEmpty()) return;
-    const pugi::xml_node group =
-        XMLkonfig->Finde_XML_MessageGroupByName(CB_Group->currentText().toStdString());
-    pugi::xml_node message =
-        ConfigDocument::Finde_XML_MessageByName(CB_MessageName->currentText().toStdString(), group);
+    // The edits go into the message the panel shows and names, never into
+    // another one the lists or the selected element might point at. A
+    // message without a name is never shown, so the empty name finds none.
+    if (PanelMessage.isEmpty()) return;
+    const QString groupName = PanelGroup;
+    const QString messageName = PanelMessage;
+    const pugi::xml_node group = XMLkonfig->Finde_XML_MessageGroupByName(groupName.toStdString());
+    pugi::xml_node message = ConfigDocument::Finde_XML_MessageByName(messageName.toStdString(), group);
     if (!message) return;
 
     for (const auto& [child, value] : plan.children) setChildText(message, child, value);
-    SaveAndReload({"library.label.message_edit", {CB_MessageName->currentText().toStdString()}}, {},
-                  {message});
-    // Showing the element again loads what was saved into LetzteMessage, and
-    // the apply button then compares against it.
-    Selektiere(LastElement);
+    SaveAndReload({"library.label.message_edit", {messageName.toStdString()}}, {}, {message});
+    // Showing the same message again loads what was saved into LetzteMessage,
+    // and the apply button then compares against it. The panel stays on it,
+    // whatever the selected element is assigned.
+    const pugi::xml_node saved = ConfigDocument::Finde_XML_MessageByName(
+        messageName.toStdString(), XMLkonfig->Finde_XML_MessageGroupByName(groupName.toStdString()));
+    if (MessageDatenAnzeigen(saved)) RG_ModeClick();
 }
 
 void TFormMain::MemoDescriptionKeyUp() {
     if (!XMLkonfig || !XMLkonfig->isLoaded()) return;
+    // A memo that shows only the beginning of a long description must never
+    // be written back over the whole of it.
+    if (!DescriptionWhole) return;
     std::vector<std::string> lines;
     // An empty memo has no lines at all; otherwise every text block is one
     // line, so a trailing line break survives as an empty last line.
@@ -119,8 +124,21 @@ void TFormMain::MemoDescriptionKeyUp() {
             // one), and the attribute would end there: it is left out.
             lines.push_back(block.text().remove(QChar(0)).toStdString());
     }
-    const std::string encoded = encodeDescription(lines);
+    StoreDescription(encodeDescription(lines));
+}
 
+bool TFormMain::TakeLongDescription(const QString& text) {
+    if (!XMLkonfig || !XMLkonfig->isLoaded() || !DescriptionWhole) return false;
+    std::vector<std::string> lines;
+    for (QString line : text.split(QLatin1Char('\n'))) lines.push_back(line.remove(QChar(0)).toStdString());
+    const std::string encoded = encodeDescription(lines);
+    if (encoded.size() <= panel::kEditableDescriptionBytes) return false;
+    StoreDescription(encoded);
+    ShowDescription();
+    return true;
+}
+
+void TFormMain::StoreDescription(const std::string& encoded) {
     const std::string setName = CB_Set->currentText().toStdString();
     std::vector<pugi::xml_node> changed;
     for (pugi::xml_node set : XMLkonfig->sets().children("set")) {
@@ -133,6 +151,11 @@ void TFormMain::MemoDescriptionKeyUp() {
         changed.push_back(set);
     }
     // The keys typed into one description are one step of the undo history.
-    if (!changed.empty())
-        SaveAndReload({"library.label.description", {setName}}, "description " + setName, changed);
+    if (changed.empty()) return;
+    if (!SaveAndReload({"library.label.description", {setName}}, "description " + setName, changed)) {
+        // The box has told why the text could not be stored; the memo then
+        // shows what the file holds, never text that only looks saved.
+        ReloadDocument();
+        ShowDescription();
+    }
 }

@@ -341,7 +341,15 @@ void TFormMain::Menu_Exportiere_Gruppe_Click() {
 // ---------------------------------------------------------------- messages
 
 bool TFormMain::MessageChosen() {
-    if (!CB_MessageName->currentText().isEmpty()) return true;
+    // Before anything is asked: the group and message the lists name must
+    // both be there, or the command would ask about a message of no group
+    // and then do nothing.
+    const QString group = CurrentGroup();
+    const QString message = CB_MessageName->currentText();
+    if (!group.isEmpty() && !message.isEmpty() &&
+        ConfigDocument::Finde_XML_MessageByName(std8(message),
+                                                XMLkonfig->Finde_XML_MessageGroupByName(std8(group))))
+        return true;
     dialogs().error(LibraryText("library.message.none_chosen"));
     return false;
 }
@@ -411,8 +419,17 @@ void TFormMain::MoveOrCopyMessage(bool move) {
                              : dialogs().chooseGroup(LibraryText("library.message.copyto.caption"),
                                                      LibraryText("library.message.copyto.question"), groups,
                                                      CB_Group->currentIndex());
-    // The no-assignment entry, or a typed name of no group: nothing to do.
-    if (!target || IsNoAssignment(*target)) return;
+    if (!target) return;
+    // The no-assignment entry, or a typed name of no group: nothing can be
+    // done, and the user hears why.
+    if (target->isEmpty() || IsNoAssignment(*target)) {
+        dialogs().error(LibraryText("library.group.none_chosen"));
+        return;
+    }
+    if (!XMLkonfig->Finde_XML_MessageGroupByName(std8(*target))) {
+        dialogs().error(LibraryText("panel.group.unknown", {*target}));
+        return;
+    }
     const LibraryOutcome o = move ? moveMessage(*XMLkonfig, std8(group), std8(message), std8(*target))
                                   : copyMessage(*XMLkonfig, std8(group), std8(message), std8(*target));
     if (TakeOutcome(o)) ShowMessageOfGroup(QString());

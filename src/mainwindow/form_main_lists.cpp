@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "dialogs.h"
 #include "form_main.h"
 #include "form_main_texts.h"
+#include "panel_logic.h"
 
 namespace {
 
@@ -103,14 +105,16 @@ bool TFormMain::SaveAndReload(const korvane::TableText& change, const std::strin
 
 void TFormMain::ReportWriteFailures() {
     if (!XMLkonfig) return;
-    bool conflict = false;
-    for (const korvane::DocumentStatus& failed : XMLkonfig->takeWriteFailures()) {
-        ShowDocumentError(failed);
-        conflict = conflict || failed.code == korvane::DocumentStatus::Code::ChangedOnDisk;
+    bool failed = false;
+    for (const korvane::DocumentStatus& status : XMLkonfig->takeWriteFailures()) {
+        ShowDocumentError(status);
+        failed = true;
     }
     // As when a save waits for the disk: the file another program wrote
-    // wins, and the lists show it on the same configuration.
-    if (conflict) RefreshLists();
+    // wins, and the lists show it on the same configuration. After a write
+    // that failed the window likewise shows what the file holds, so no typed
+    // description stays on the screen as if it were stored.
+    if (failed) RefreshLists();
 }
 
 void TFormMain::PrepareSaving() {
@@ -155,6 +159,14 @@ void TFormMain::XML_HoleGruppen() {
         for (const std::string& name : XMLkonfig->groupNames()) CB_Group->addItem(fromStd(name));
     }
     CB_Group->setCurrentIndex(-1);
+    // No group is chosen now, so no message is listed and the panel is
+    // empty: whatever they showed belonged to the list before.
+    {
+        const QSignalBlocker block(CB_MessageName);
+        CB_MessageName->clear();
+    }
+    CB_MessageName->setEnabled(false);
+    MessageDatenAnzeigen(pugi::xml_node());
 }
 
 void TFormMain::CB_SetChange() {
@@ -162,19 +174,35 @@ void TFormMain::CB_SetChange() {
     setWindowTitle(trTextWith("main.caption.config", language, glb_KonfigName));
     XML_HoleGruppen();
 
+    ShowDescription();
+    HinweiseErzeugen();
+}
+
+void TFormMain::ShowDescription() {
     // Showing the stored description is not an edit: writing it back would
     // rewrite a hand-made attribute in the program's own spelling.
     const QSignalBlocker quiet(MemoDescription);
-    MemoDescription->clear();
+    const int cursorAt = MemoDescription->textCursor().position();
+    std::string_view stored;
     if (XMLkonfig && XMLkonfig->isLoaded()) {
         const pugi::xml_node set = XMLkonfig->Finde_XML_SetByName(glb_KonfigName.toStdString());
-        const pugi::xml_attribute description = set.attribute("description");
-        if (description) {
-            QStringList lines;
-            for (const std::string& line : korvane::decodeDescription(description.value()))
-                lines << fromStd(line);
-            MemoDescription->setPlainText(lines.join(QLatin1Char('\n')));
-        }
+        stored = set.attribute("description").value();
     }
-    HinweiseErzeugen();
+    const korvane::panel::DescriptionShown shown = korvane::panel::descriptionForMemo(stored);
+    QStringList lines;
+    for (const std::string& line : shown.lines) lines << fromStd(line);
+    if (!shown.whole) {
+        // The note comes first, where the user sees it without scrolling.
+        if (lines.isEmpty()) lines << QString();
+        lines.back() += QStringLiteral("…");
+        lines.prepend(trTextWith("panel.description.too_long", language, QString::number(stored.size())));
+    }
+    DescriptionWhole = shown.whole;
+    MemoDescription->setReadOnly(!shown.whole);
+    MemoDescription->setPlainText(lines.join(QLatin1Char('\n')));
+    // A description shown again after a failed save keeps the cursor where
+    // the user was typing.
+    QTextCursor cursor = MemoDescription->textCursor();
+    cursor.setPosition(std::min(cursorAt, MemoDescription->document()->characterCount() - 1));
+    MemoDescription->setTextCursor(cursor);
 }

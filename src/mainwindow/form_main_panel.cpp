@@ -2,6 +2,7 @@
 // mode and the element kind, the range display and the change detection that
 // enables the apply button.
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "dialogs.h"
 #include "form_main.h"
 #include "form_main_texts.h"
+#include "library_operations.h"
 #include "panel_logic.h"
 
 using namespace korvane;
@@ -41,6 +43,9 @@ bool TFormMain::MessageDatenAnzeigen(pugi::xml_node xml_Node_Message) {
         // Emptied panel. LetzteMessage keeps the message shown last: the range
         // defaults of a later display depend on it.
         PanelShowsMessage = false;
+        PanelGroup.clear();
+        PanelMessage.clear();
+        ShowPanelTarget();
         for (QLineEdit* edit : rangeEdits) edit->clear();
         for (QLabel* label : percentLabels) label->clear();
         LabelLinksDruecken->clear();
@@ -76,6 +81,24 @@ bool TFormMain::MessageDatenAnzeigen(pugi::xml_node xml_Node_Message) {
         return false;
     }
     LetzteMessage = record;
+    PanelGroup = QString::fromUtf8(xml_Node_Message.parent().attribute("name").value());
+    PanelMessage = QString::fromUtf8(xml_Node_Message.attribute("name").value());
+    // Whoever else uses the message is changed by Apply as well; the user
+    // sees how many before applying. The selected element counts only when
+    // it is itself assigned this message.
+    PanelOtherUses = 0;
+    if (XMLkonfig && XMLkonfig->isLoaded()) {
+        const std::string group = PanelGroup.toStdString();
+        const std::string message = PanelMessage.toStdString();
+        PanelOtherUses = messageUsage(*XMLkonfig, group, message).elements;
+        if (GeradeSelektierteEingabeElementNummer >= 0) {
+            const ElementResolution own = XMLkonfig->resolveElement(CB_Set->currentText().toStdString(),
+                                                                    GeradeSelektierteEingabeElementNummer);
+            if (own.state == ElementResolution::State::Resolved && own.groupName == group &&
+                own.messageName == message && PanelOtherUses > 0)
+                --PanelOtherUses;
+        }
+    }
 
     const int item = LetzteMessage.Mode == MODE_INVAL ? -1 : static_cast<int>(LetzteMessage.Mode) - 1;
     if (item != RG_ModeItemIndex()) {
@@ -110,8 +133,26 @@ bool TFormMain::MessageDatenAnzeigen(pugi::xml_node xml_Node_Message) {
     for (QRadioButton* rb : {rb_Range_Full, rb_Range_Part, rb_Range_Percent}) rb->setEnabled(true);
 
     PanelShowsMessage = true;
+    ShowPanelTarget();
     VergleicheMessageDaten();
     return true;
+}
+
+void TFormMain::ShowPanelTarget() {
+    if (!lbPanelTarget) return;
+    if (!PanelShowsMessage) {
+        lbPanelTarget->clear();
+        return;
+    }
+    const std::string lang = language.toStdString();
+    QString line = QString::fromStdString(
+        textWithAll("panel.target", lang, {PanelMessage.toStdString(), PanelGroup.toStdString()}));
+    if (PanelOtherUses == 1)
+        line += QLatin1Char('\n') + trText("panel.target.others.one", language);
+    else if (PanelOtherUses > 1)
+        line += QLatin1Char('\n') +
+                trTextWith("panel.target.others.many", language, QString::number(PanelOtherUses));
+    lbPanelTarget->setText(line);
 }
 
 void TFormMain::RG_ModeClick() {
@@ -159,6 +200,10 @@ void TFormMain::RG_ModeClick() {
 }
 
 void TFormMain::SetTemplateCaptions() {
+    // The line naming Apply's message, and the note over the beginning of a
+    // long description, speak the current language too.
+    ShowPanelTarget();
+    if (!DescriptionWhole) ShowDescription();
     const int item = RG_ModeItemIndex();
     if (item < 0) return;
     const panel::TemplateCaptions captions =

@@ -38,22 +38,21 @@ void TFormMain::ElementClicked(TImage* Sender) { Selektiere(Sender); }
 void TFormMain::Deselect() { Selektiere(nullptr); }
 
 void TFormMain::Selektiere(TImage* ClickedImage) {
-    // The picture selected before gets its assignment colour back.
-    if (LastElement) HinweisErzeugen(LastElement);
+    const int nummer = ClickedImage ? elementNumberFromTag(ClickedImage->Tag()) : -1;
+    if (ClickedImage && nummer < 0) return;
+    // The selection moves first: the picture selected before then gets its
+    // assignment colour back, and the new one is painted green.
+    GeradeSelektierteEingabeElementNummer = nummer;
+    if (LastElement && LastElement != ClickedImage) HinweisErzeugen(LastElement);
 
     if (!ClickedImage) {
         MessageDatenAnzeigen(pugi::xml_node());
-        GeradeSelektierteEingabeElementNummer = -1;
         return;
     }
 
-    const int nummer = elementNumberFromTag(ClickedImage->Tag());
-    if (nummer < 0) return;
-    GeradeSelektierteEingabeElementNummer = nummer;
     const std::string_view name = Wie_lautet_EingabeElementName(nummer);
-
-    EingabeElementFaerben(ClickedImage, EEIMG_GREEN);
     LastElement = ClickedImage;
+    HinweisErzeugen(ClickedImage);
 
     ElementResolution r;
     if (XMLkonfig && XMLkonfig->isLoaded())
@@ -120,7 +119,11 @@ void TFormMain::FillMessageList(const QString& groupName) {
 void TFormMain::CB_GroupChange() {
     const QString groupText = CB_Group->currentText();
     if (!IsNoAssignment(groupText)) {
+        // The message list starts without a choice, and the panel with it:
+        // a message of the group left before must not stay there to be
+        // applied.
         FillMessageList(groupText);
+        MessageDatenAnzeigen(pugi::xml_node());
         return;
     }
 

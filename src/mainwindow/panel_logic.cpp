@@ -1,7 +1,9 @@
 #include "panel_logic.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "description_codec.h"
 #include "element_catalogue.h"
 
 namespace korvane::panel {
@@ -183,6 +185,16 @@ ApplyPlan planApply(const ApplyInput& input) {
     plan.children.emplace_back("right", input.right);
     plan.children.emplace_back("left", input.left);
     return plan;
+}
+
+DescriptionShown descriptionForMemo(std::string_view stored, std::size_t editableLimit,
+                                    std::size_t previewLimit) {
+    if (stored.size() <= editableLimit) return {true, decodeDescription(stored)};
+    // Back off to the first byte of a UTF-8 sequence, so the beginning shown
+    // ends on a whole character.
+    std::size_t cut = std::min(previewLimit, stored.size());
+    while (cut > 0 && cut < stored.size() && (static_cast<unsigned char>(stored[cut]) & 0xC0) == 0x80) --cut;
+    return {false, decodeDescription(stored.substr(0, cut))};
 }
 
 }  // namespace korvane::panel

@@ -9,6 +9,7 @@
 // left half changed.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,5 +86,21 @@ struct ApplyPlan {
 // all is well, lists the children to write: range, min, max, step, start
 // (where they apply), mode, right, left.
 ApplyPlan planApply(const ApplyInput& input);
+
+// How the description memo shows a configuration's stored description. Text
+// layout of a long line without blanks takes time that grows with the square
+// of its length, so a stored text above editableLimit bytes is not put into
+// the memo whole: only its beginning is shown (at most previewLimit bytes of
+// the stored text, cut at a character boundary), and the memo is read-only
+// then, so that a part can never be written back over the whole.
+struct DescriptionShown {
+    bool whole = true;
+    std::vector<std::string> lines;  // all lines, or those of the beginning
+};
+inline constexpr std::size_t kEditableDescriptionBytes = 8 * 1024;
+inline constexpr std::size_t kDescriptionPreviewBytes = 2000;
+DescriptionShown descriptionForMemo(std::string_view stored,
+                                    std::size_t editableLimit = kEditableDescriptionBytes,
+                                    std::size_t previewLimit = kDescriptionPreviewBytes);
 
 }  // namespace korvane::panel

@@ -3,6 +3,7 @@
 // folder; every change is checked in the file on disk.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include "dialogs.h"
+#include "file_size_limit.h"
 #include "form_main.h"
 #include "form_main_access.h"
 #include "midi_in.h"
@@ -207,8 +209,9 @@ private slots:
         QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_GREEN));
         parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Zweite")));
         w->CB_SetChange();
-        // Zweite assigns nothing: every element blue, the selection stays.
-        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_BLUE));
+        // Zweite assigns nothing: every element blue, but the selection
+        // stays the target of the lists and stays green.
+        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_GREEN));
         QCOMPARE(shownImage(picture(0)), stateImage(picture(0), EEIMG_BLUE));
         QCOMPARE(TFormMainTestAccess::selectedElement(*w), 1);
     }
@@ -317,16 +320,17 @@ private slots:
 
     void messageListLeftFromAnotherConfigurationAssignsNothing() {
         assign(1, QStringLiteral("Seven"));
-        // Another configuration: the group list shows no group, the message
-        // list still holds G1's messages and the element stays selected.
+        // Another configuration: the group list shows no group, so the
+        // message list holds nothing; the element stays selected.
         parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Zweite")));
         w->CB_SetChange();
         QCOMPARE(parts(w).CB_Group->currentText(), QString());
+        QCOMPARE(parts(w).CB_MessageName->count(), 0);
         const QByteArray before = readFile();
         chooseMessage(QStringLiteral("Percent"));
         QCOMPARE(readFile(), before);
         QVERIFY(!OnDisk().set("Zweite").child("element"));
-        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_BLUE));
+        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_GREEN));
     }
 
     void assigningAppendsElementAndSaves() {
@@ -337,7 +341,8 @@ private slots:
         QCOMPARE(OnDisk::childNames(last), (QStringList{"group", "name"}));
         QCOMPARE(QString::fromUtf8(last.child_value("group")), QStringLiteral("G1"));
         QCOMPARE(QString::fromUtf8(last.child_value("name")), QStringLiteral("Seven"));
-        QCOMPARE(shownImage(picture(2)), stateImage(picture(2), EEIMG_BLACK));
+        // Still the target of the lists: still green, the hint names the assignment.
+        QCOMPARE(shownImage(picture(2)), stateImage(picture(2), EEIMG_GREEN));
         QCOMPARE(picture(2)->Hint(), QStringLiteral("Fader 3\n\rG1\n\rSeven"));
 
         // A second choice rewrites the same node instead of adding one.
@@ -372,9 +377,134 @@ private slots:
         OnDisk disk;
         QVERIFY(!disk.set("Test").find_child_by_attribute("element", "name", "Fader 2"));
         QVERIFY(disk.set("Test").find_child_by_attribute("element", "name", "Fader 1"));
-        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_BLUE));
+        QCOMPARE(shownImage(picture(1)), stateImage(picture(1), EEIMG_GREEN));
         QCOMPARE(picture(1)->Hint(), QStringLiteral("Fader 2\n\rKeine Zuordnung"));
         QVERIFY(!parts(w).Edit_MsgLeft->isEnabled());
+    }
+
+    // The panel names the message Apply changes and how many other elements
+    // use it, whether it shows an element's message or one chosen in the lists.
+    void panelNamesTheMessageApplyChanges_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("element");  // -1: no element, Fader14 chosen in the lists
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Fader 1, Fader 2 uses it too") << "de" << 0
+                                                      << "Übernehmen ändert die Message „Fader14“ der Gruppe "
+                                                         "„G1“.\nEin weiteres Element benutzt sie auch.";
+        QTest::newRow("from the lists, two users")
+            << "en" << -1
+            << "Apply changes the message “Fader14” of the group “G1”.\n2 other elements use it too.";
+        QTest::newRow("nobody else") << "de" << 9 + 4
+                                     << "Übernehmen ändert die Message „Seven“ der Gruppe „G1“.";
+    }
+    void panelNamesTheMessageApplyChanges() {
+        QFETCH(QString, language);
+        QFETCH(int, element);
+        QFETCH(QString, line);
+        w->SwitchLanguage(language);
+        if (element == 0) {
+            w->ElementClicked(picture(0));
+        } else if (element < 0) {
+            chooseGroup(QStringLiteral("G1"));
+            chooseMessage(QStringLiteral("Fader14"));
+        } else {
+            assign(element, QStringLiteral("Seven"));
+        }
+        QCOMPARE(parts(w).lbPanelTarget->text(), line);
+        w->Deselect();
+        QCOMPARE(parts(w).lbPanelTarget->text(), QString());
+    }
+
+    // With Fader 1 the target, a new message is made, applied and corrected:
+    // both edits land on the new message, the panel stays on it, and Fader 1's
+    // message (used by Fader 2 as well) is never touched.
+    void editsAfterANewMessageStayOnIt() {
+        w->ElementClicked(picture(0));
+        const QByteArray fader14 = QByteArray(OnDisk().message("G1", "Fader14").child_value("left"));
+        boxes.setNextText(QStringLiteral("Neu"));
+        w->Menu_Neue_Message_Click();
+        QCOMPARE(parts(w).CB_MessageName->currentText(), QStringLiteral("Neu"));
+        QVERIFY(parts(w).lbPanelTarget->text().contains(QStringLiteral("„Neu“")));
+        for (const QString& typed : {QStringLiteral("B0,05,F1"), QStringLiteral("B0,06,F1")}) {
+            parts(w).Edit_MsgLeft->setText(typed);
+            w->bt_AenderungenUebernehmenClick();
+            QCOMPARE(QString::fromUtf8(OnDisk().message("G1", "Neu").child_value("left")), typed);
+            QCOMPARE(parts(w).Edit_MsgLeft->text(), typed);
+            QVERIFY(parts(w).lbPanelTarget->text().contains(QStringLiteral("„Neu“")));
+        }
+        QCOMPARE(QByteArray(OnDisk().message("G1", "Fader14").child_value("left")), fader14);
+        QCOMPARE(shownImage(picture(0)), stateImage(picture(0), EEIMG_GREEN));
+        QCOMPARE(boxes.texts(ScriptedDialogs::Kind::Error), QStringList{});
+    }
+
+    // Whatever changes the group list, the message list and the panel follow
+    // it: nothing of the group or message shown before stays to be applied.
+    void listsAndPanelFollowTheGroupList_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("another configuration") << "config" << QStringList{};
+        QTest::newRow("another group") << "group" << QStringList{"Other"};
+        QTest::newRow("message deleted")
+            << "delete" << QStringList{"Seven", "Percent", "MaxZero", "Bare", "Button", "Broken"};
+    }
+    void listsAndPanelFollowTheGroupList() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, messages);
+        w->ElementClicked(picture(0));  // G1 / Fader14 in the lists and panel
+        if (change == QStringLiteral("config")) {
+            parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Zweite")));
+            w->CB_SetChange();
+        } else if (change == QStringLiteral("group")) {
+            chooseGroup(QStringLiteral("G2"));
+        } else {
+            boxes.setNextAnswer(true);
+            w->Menu_Loesche_Message_Click();
+        }
+        QStringList listed;
+        for (int i = 0; i < parts(w).CB_MessageName->count(); ++i)
+            listed << parts(w).CB_MessageName->itemText(i);
+        QCOMPARE(listed, messages);
+        QCOMPARE(parts(w).CB_MessageName->currentText(), QString());
+        QVERIFY(!TFormMainTestAccess::panelShowsMessage(*w));
+        QCOMPARE(parts(w).Edit_MsgLeft->text(), QString());
+        QCOMPARE(parts(w).lbPanelTarget->text(), QString());
+    }
+
+    // A message command with no message to act on says so and asks nothing,
+    // also where a configuration was chosen after a message was shown; a
+    // target that is no group is named.
+    void messageCommandsThatCannotActSayWhy_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("box");
+        const QString none = QStringLiteral("Sie haben keine Message ausgewählt");
+        for (const char* command : {"delete", "rename", "duplicate", "move", "copy"})
+            QTest::newRow(command) << command << none;
+        QTest::newRow("move to no group") << "move to Nirgends"
+                                          << "Es gibt keine Gruppe „Nirgends“.";
+    }
+    void messageCommandsThatCannotActSayWhy() {
+        QFETCH(QString, command);
+        QFETCH(QString, box);
+        w->ElementClicked(picture(0));
+        if (command.startsWith(QStringLiteral("move to"))) {
+            boxes.setNextGroup(QStringLiteral("Nirgends"));
+        } else {
+            parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Zweite")));
+            w->CB_SetChange();
+        }
+        // Answers that would act, should anything be asked.
+        boxes.setNextAnswer(true);
+        boxes.setNextText(QStringLiteral("Anders"));
+        const QByteArray before = readFile();
+        if (command == QStringLiteral("delete")) w->Menu_Loesche_Message_Click();
+        if (command == QStringLiteral("rename")) w->Menu_Umbenenne_Message_Click();
+        if (command == QStringLiteral("duplicate")) w->Menu_Dupliziere_Message_Click();
+        if (command.startsWith(QStringLiteral("move"))) w->Menu_Schiebe_Message_In_Andere_Gruppe_Click();
+        if (command == QStringLiteral("copy")) w->Menu_Kopiere_Message_In_Andere_Gruppe_Click();
+        QCOMPARE(boxes.texts(ScriptedDialogs::Kind::Error), QStringList{box});
+        QCOMPARE(boxes.texts(ScriptedDialogs::Kind::Question), QStringList{});
+        QCOMPARE(boxes.texts(ScriptedDialogs::Kind::Prompt), QStringList{});
+        QCOMPARE(readFile(), before);
     }
 
     // ---------------------------------------------------------------- panel layout
@@ -959,6 +1089,71 @@ private slots:
         QCOMPARE(QString::fromUtf8(disk.set("Test").attribute("description").value()), stored);
         QVERIFY(!disk.set("Zweite").attribute("description"));
         QCOMPARE(parts(w).MemoDescription->toPlainText(), stored);
+    }
+
+    // A description too long to lay out at once is shown as its beginning,
+    // read-only; keys then write nothing, and a short one is editable again.
+    void aLongDescriptionIsShownInPartAndNeverWritten() {
+        const QByteArray stored(40 * 1024, 'x');
+        QByteArray library(kLibrary);
+        library.replace("<set name=\"Zweite\"/>", "<set name=\"Zweite\" description=\"" + stored + "\"/>");
+        restartWith(library);
+        parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Zweite")));
+        w->CB_SetChange();
+        QPlainTextEdit* memo = parts(w).MemoDescription;
+        QVERIFY(memo->isReadOnly());
+        const QStringList shown = memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(QStringLiteral("40960 Bytes")), qPrintable(shown[0]));
+        QCOMPARE(shown[1], QString(2000, QLatin1Char('x')) + QStringLiteral("…"));
+        QTest::keyClick(memo, Qt::Key_Q);
+        QTest::keyRelease(memo, Qt::Key_Q);
+        QCOMPARE(readFile(), library);
+        parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(QStringLiteral("Test")));
+        w->CB_SetChange();
+        QVERIFY(!memo->isReadOnly());
+    }
+
+    // A paste that makes the description too long for the memo is stored
+    // whole, around the text that was there, and shown in part.
+    void aPasteTooLongForTheMemoIsStoredWhole() {
+        QPlainTextEdit* memo = parts(w).MemoDescription;
+        memo->setPlainText(QStringLiteral("ab"));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(1);
+        memo->setTextCursor(cursor);
+        QApplication::clipboard()->setText(QString(40 * 1024, QLatin1Char('x')));
+        memo->paste();
+        QCOMPARE(QByteArray(OnDisk().set("Test").attribute("description").value()),
+                 "a" + QByteArray(40 * 1024, 'x') + "b");
+        QVERIFY(memo->isReadOnly());
+        QVERIFY(memo->toPlainText().startsWith(QStringLiteral("[Die Beschreibung hat 40962 Bytes")));
+    }
+
+    // A save that fails (a full disk) leaves the file as it was; the memo
+    // then shows what the file holds, whether the save waited for the disk
+    // or ran on the writer thread.
+    void aFailedSaveShowsTheStoredDescription_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("waiting for the disk") << false;
+        QTest::newRow("on the writer thread") << true;
+    }
+    void aFailedSaveShowsTheStoredDescription() {
+        QFETCH(bool, background);
+        w->setBackgroundSaving(background);
+        parts(w).MemoDescription->setPlainText(QStringLiteral("XYZ"));
+        QTest::keyRelease(parts(w).MemoDescription, Qt::Key_Z);
+        TFormMainTestAccess::document(*w).waitForWrites();
+        const QByteArray before = readFile();
+        {
+            const korvane::test::FileSizeLimit full(64);
+            parts(w).MemoDescription->setPlainText(QStringLiteral("XYZQ"));
+            QTest::keyRelease(parts(w).MemoDescription, Qt::Key_Q);
+            TFormMainTestAccess::document(*w).waitForWrites();
+        }
+        QTRY_COMPARE(boxes.texts(ScriptedDialogs::Kind::Error).size(), 1);
+        QCOMPARE(readFile(), before);
+        QCOMPARE(parts(w).MemoDescription->toPlainText(), QStringLiteral("XYZ"));
     }
 
     void showingADescriptionWritesNothing() {

@@ -268,5 +268,35 @@ TEST(PanelPlanApply, RightTemplateOutsideButtonModeIsWrittenBackAsItWas) {
               (std::pair<std::string, std::string>{"right", "not hex at all"}));
 }
 
+// A description is shown whole up to the limit; above it only its beginning,
+// cut on a whole character, so the memo never has to lay out the whole text.
+TEST(PanelDescriptionForMemo, ShowsTheWholeTextOnlyUpToTheLimit) {
+    const std::string longLine(100, 'x');
+    const struct {
+        const char* what;
+        std::string stored;
+        bool whole;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"empty", "", true, {}},
+        {"two lines at the limit",
+         std::string(15, 'a') + "#" + std::string(4, 'b'),
+         true,
+         {std::string(15, 'a'), std::string(4, 'b')}},
+        {"one line above the limit", longLine, false, {std::string(8, 'x')}},
+        {"beginning of a quoted line", "\"a b\"#" + longLine, false, {"a b", "xx"}},
+        // "ü" is two bytes; the cut at 8 would fall into the third one.
+        {"cut backs off to a whole character",
+         "xxx\xc3\xbc\xc3\xbc\xc3\xbc" + longLine,
+         false,
+         {"xxx\xc3\xbc\xc3\xbc"}},
+    };
+    for (const auto& c : cases) {
+        const DescriptionShown shown = descriptionForMemo(c.stored, 20, 8);
+        EXPECT_EQ(shown.whole, c.whole) << c.what;
+        EXPECT_EQ(shown.lines, c.lines) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::panel

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "prompt_layout.h"
@@ -29,6 +30,10 @@ TFormVerschiebeMessage::TFormVerschiebeMessage(QWidget* parent) : QDialog(parent
 
     korvane::prompt::layOut(this, Label1, cb_Group, bt_OK, bt_Cancel);
 
+    // The list's completion takes an Enter that completes a typed beginning
+    // for itself, and the dialog would never see it: the line's own Enter
+    // confirms, so one Enter is always enough.
+    connect(cb_Group->lineEdit(), &QLineEdit::returnPressed, this, [this] { bt_OKClick(); });
     connect(bt_OK, &QPushButton::clicked, this, [this] { bt_OKClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
     // The close box and Escape cancel.
