@@ -565,6 +565,8 @@ TEST_F(Editor, NoProfileLoadedDisablesSendingAndSaysWhy) {
         EXPECT_FALSE(w.bt_Burn->isEnabled());
         EXPECT_FALSE(w.lb_NoProfile->isHidden());
         EXPECT_EQ(w.lb_NoProfile->text(), QString::fromUtf8(c.why));
+        if (const QByteArray dir = qgetenv("KORVANE_MOTOR_SHOTS"); !dir.isEmpty())
+            w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/motor_none_%1.png").arg(&c - cases));
         w.bt_SendClick();
         w.bt_TestClick();
         w.bt_BurnClick();
