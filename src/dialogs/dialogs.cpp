@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
 #include "form_neu_objekt.h"
 #include "form_verschiebe_message.h"
@@ -77,7 +78,29 @@ QString shown(const QString& text) {
 
 }  // namespace
 
-QWidget* QtDialogs::owner() const { return parent_ ? parent_ : QApplication::activeWindow(); }
+// A box belongs to the window the user is working in: it comes up centred
+// over that window and, closed, hands the focus back to it. The program's
+// main window is only the owner of last resort (at start, before any window
+// is active, or when the program shows a box while another application has
+// the focus).
+QWidget* QtDialogs::owner() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && !(active->windowType() == Qt::Popup)) return active;
+    return parent_;
+}
+
+namespace {
+
+// The name and target-group dialogs are made once and shown for every
+// question, so they cannot be children of one window; their window is told
+// which window it stands for, so the focus goes back there when it closes.
+void lendTo(QWidget* dialog, QWidget* owner) {
+    if (!owner || !owner->windowHandle()) return;
+    dialog->winId();  // makes the dialog's window, which carries the link
+    if (QWindow* window = dialog->windowHandle()) window->setTransientParent(owner->windowHandle());
+}
+
+}  // namespace
 
 void QtDialogs::error(const QString& text) {
     QMessageBox::critical(owner(), tr("dialogs.caption.error"), shown(text), QMessageBox::Ok);
@@ -105,14 +128,20 @@ bool QtDialogs::question(const QString& text) {
 
 std::optional<QString> QtDialogs::prompt(const QString& caption, const QString& label,
                                          const QString& initial) {
-    if (nameDialog_) return nameDialog_->Ask(caption, label, initial);
+    if (nameDialog_) {
+        lendTo(nameDialog_, owner());
+        return nameDialog_->Ask(caption, label, initial);
+    }
     TFormNeuObjekt once(owner());
     return once.Ask(caption, label, initial);
 }
 
 std::optional<QString> QtDialogs::chooseGroup(const QString& caption, const QString& question,
                                               const QStringList& groups, int current) {
-    if (targetGroupDialog_) return targetGroupDialog_->Ask(caption, question, groups, current);
+    if (targetGroupDialog_) {
+        lendTo(targetGroupDialog_, owner());
+        return targetGroupDialog_->Ask(caption, question, groups, current);
+    }
     TFormVerschiebeMessage once(owner());
     return once.Ask(caption, question, groups, current);
 }

@@ -68,8 +68,9 @@ Dialogs& dialogs();
 // previously installed one.
 Dialogs* setDialogs(Dialogs* d);
 
-// Real boxes: QMessageBox, QInputDialog, QFileDialog, modal to parent (or to
-// the active window when parent is null).
+// Real boxes: QMessageBox, QInputDialog, QFileDialog, modal to the window the
+// user is working in (the active one), so they come up over it and give it
+// the focus back; parent only when no window of the program is active.
 class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}

@@ -36,6 +36,16 @@ pugi::xml_node firstElement(pugi::xml_node parent) {
     return {};
 }
 
+// Where the last line break in the whitespace that ends a text begins ("\r\n"
+// counts from its "\r"); npos when that whitespace holds none.
+std::size_t lastLineBreakInTail(std::string_view text) {
+    std::size_t at = text.size();
+    while (at > 0 && isXmlSpace(text[at - 1])) --at;
+    const std::size_t nl = text.find_last_of('\n');
+    if (nl == std::string_view::npos || nl < at) return std::string_view::npos;
+    return nl > at && text[nl - 1] == '\r' ? nl - 1 : nl;
+}
+
 // Places a new child at the end of parent with its own line. make(before)
 // creates the node in front of `before` (or at the end when before is empty).
 template <typename Make>
@@ -43,7 +53,27 @@ pugi::xml_node placeAtEnd(pugi::xml_node parent, Make make) {
     if (!parent) return {};
     const std::string nl = lineBreakNear(parent);
     const std::string indent = childIndentOf(parent);
-    const pugi::xml_node last = parent.last_child();
+    pugi::xml_node last = parent.last_child();
+    if (last.type() == pugi::node_pcdata && *last.value() == '\0') {
+        // The mark of an element written <x></x>: with a child it needs none,
+        // and its closing tag gets a line of its own as below.
+        parent.remove_child(last);
+        last = parent.last_child();
+    }
+    if (last.type() == pugi::node_pcdata && !isWhitespaceText(last)) {
+        // Stray text that ends in a line break before the closing tag: that
+        // line break and indentation are the closing tag's, so they are
+        // split off and the new child goes in front of them, as when the
+        // whitespace stands alone. Kept in the text, they would end up in
+        // front of the new line and add a line at every save.
+        const std::string_view value = last.value();
+        if (const std::size_t cut = lastLineBreakInTail(value); cut != std::string_view::npos) {
+            const std::string tail(value.substr(cut));
+            last.set_value(std::string(value.substr(0, cut)).c_str());
+            last = parent.insert_child_after(pugi::node_pcdata, last);
+            last.set_value(tail.c_str());
+        }
+    }
     if (isWhitespaceText(last)) {
         // ... <last element/>[ws]</parent>: the new line goes before [ws],
         // which keeps the closing tag on its own line.
@@ -212,12 +242,17 @@ void keepExplicitEmptyElements(pugi::xml_document& doc, std::string_view utf8) {
 
 // The indentation in front of node: what follows the last line break of the
 // whitespace text just before it.
+// Stray text in front counts as well when the node stands on a line of its
+// own after it, so the layout reads the same after the text and the line
+// break have been saved into one text.
 std::string indentBefore(pugi::xml_node node) {
     const pugi::xml_node prev = node.previous_sibling();
-    if (!isWhitespaceText(prev)) return {};
-    const std::string_view ws = prev.value();
-    const auto nl = ws.find_last_of('\n');
-    return std::string(nl == std::string_view::npos ? ws : ws.substr(nl + 1));
+    if (prev.type() != pugi::node_pcdata) return {};
+    const std::string_view text = prev.value();
+    const auto nl = text.find_last_of('\n');
+    if (nl == std::string_view::npos) return isWhitespaceText(prev) ? std::string(text) : std::string();
+    const std::string_view tail = text.substr(nl + 1);
+    return std::all_of(tail.begin(), tail.end(), isXmlSpace) ? std::string(tail) : std::string();
 }
 
 std::string lineBreakNear(pugi::xml_node node) {
@@ -229,8 +264,10 @@ std::string lineBreakNear(pugi::xml_node node) {
 }
 
 std::string childIndentOf(pugi::xml_node parent) {
-    if (pugi::xml_node first = firstElement(parent); first && isWhitespaceText(first.previous_sibling())) {
-        return indentBefore(first);
+    if (pugi::xml_node first = firstElement(parent); first) {
+        const pugi::xml_node prev = first.previous_sibling();
+        if (isWhitespaceText(prev) || (prev.type() == pugi::node_pcdata && !indentBefore(first).empty()))
+            return indentBefore(first);
     }
     const std::string own = indentBefore(parent);
     return own + (own.find('\t') != std::string::npos ? "\t" : "  ");
@@ -271,7 +308,15 @@ pugi::xml_node insertElementAfterIndented(pugi::xml_node sibling, std::string_vi
 void removeElementIndented(pugi::xml_node node) {
     pugi::xml_node parent = node.parent();
     if (!parent) return;
-    if (pugi::xml_node prev = node.previous_sibling(); isWhitespaceText(prev)) parent.remove_child(prev);
+    if (pugi::xml_node prev = node.previous_sibling(); isWhitespaceText(prev)) {
+        parent.remove_child(prev);
+    } else if (prev.type() == pugi::node_pcdata) {
+        // Stray text in front: the line the node stood on goes with it, the
+        // text itself stays.
+        const std::string_view value = prev.value();
+        if (const std::size_t cut = faithful::lastLineBreakInTail(value); cut != std::string_view::npos)
+            prev.set_value(std::string(value.substr(0, cut)).c_str());
+    }
     parent.remove_child(node);
 }
 

@@ -191,6 +191,15 @@ void TFormMotorProfil::BuildComponents() {
     Bevel1->setFrameShadow(QFrame::Sunken);
     // The frame only draws its lines; the drawing shows through it.
     Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Stands in the empty drawing while no profile is loaded.
+    lb_NoProfile = named(new QLabel(client), "lb_NoProfile");
+    lb_NoProfile->setGeometry(Bevel1->x() + 12, Bevel1->y() + 70, Bevel1->width() - 24, 120);
+    lb_NoProfile->setWordWrap(true);
+    lb_NoProfile->setAlignment(Qt::AlignCenter);
+    lb_NoProfile->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette warning = lb_NoProfile->palette();
+    warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lb_NoProfile->setPalette(warning);
 
     lb_YAchse = named(new QLabel(client), "lb_YAchse");
     lb_YAchse->setGeometry(202, 104, 84, 34);
@@ -314,11 +323,17 @@ void TFormMotorProfil::Lokalisierung() {
     // The copy button and the last panel keep their copy-mode meaning.
     bt_CopyProfile->setText(t(bProfilKopieren ? "motor.cancelCopy" : "motor.copyProfile"));
     Panel10Caption->setText(bProfilKopieren ? t("motor.copyToAll") : QStringLiteral("-"));
+    UpdateSendControls();
 }
 
 void TFormMotorProfil::setProfileTable(TMotorProfilTabelle* table) {
     CancelSend();
     MotorProfilTabelle = table;
+    // The new table holds nothing yet. The next activation loads it, also
+    // when a box of this window gave the focus to another window and the
+    // activation it was to hand back never came.
+    deactivatedForBox_ = false;
+    SetProfileLoaded(false);
     Profilnummer = -1;
     ZeigeProfil(-1);
 }
@@ -444,8 +459,12 @@ void TFormMotorProfil::FormActivate() {
     ZeigeProfil(-1);
     // No fader is selected any more, so copy mode has nothing to copy from.
     EndCopyMode();
-    if (!OpenDocument()) {
+    documentRead_ = OpenDocument();
+    if (!documentRead_) {
+        // The tree of an earlier reading is no longer what the file holds:
+        // nothing may be listed from it or written back over the file.
         cb_MotorProfile->clear();
+        SetProfileLoaded(false);
         return;
     }
     XML_HoleMotorProfile();
@@ -472,14 +491,41 @@ void TFormMotorProfil::XMLProfilLaden(pugi::xml_node xml_Node_Message) {
     TotzeitKonstante = time.TotzeitKonstante;
     edFaktor->setText(QString::number(TotzeitFaktor));
     edKonstante->setText(QString::number(TotzeitKonstante));
+    SetProfileLoaded(true);
     Profilnummer = -1;
     ZeigeProfil(-1);
 }
 
 void TFormMotorProfil::cb_MotorProfileChange() {
     const QString name = CurrentProfileName();
-    if (XMLkonfig.isLoaded()) XMLProfilLaden(XMLkonfig.Finde_XML_ProfilByName(name.toStdString()));
+    const pugi::xml_node profile =
+        DocumentReady() ? XMLkonfig.Finde_XML_ProfilByName(name.toStdString()) : pugi::xml_node();
+    if (profile && MotorProfilTabelle) {
+        XMLProfilLaden(profile);
+    } else {
+        // What the table holds now is not the profile the list names.
+        SetProfileLoaded(false);
+        Profilnummer = -1;
+        ZeigeProfil(-1);
+    }
     openSettings().setValue(kSettingsKey, name);
+}
+
+void TFormMotorProfil::SetProfileLoaded(bool loaded) {
+    profileLoaded_ = loaded;
+    UpdateSendControls();
+}
+
+void TFormMotorProfil::UpdateSendControls() {
+    const bool loaded = profileLoaded_ && MotorProfilTabelle;
+    bt_Send->setEnabled(loaded && !sendInProgress() && !reading_);
+    bt_Test->setEnabled(loaded);
+    bt_Burn->setEnabled(loaded && burnReady_ && !sendInProgress());
+    const char* why = !DocumentReady()                ? "profile.noDocument"
+                      : cb_MotorProfile->count() == 0 ? "profile.noProfiles"
+                                                      : "profile.noneChosen";
+    lb_NoProfile->setText(loaded ? QString() : txt(why));
+    lb_NoProfile->setVisible(!loaded);
 }
 
 void TFormMotorProfil::SelectEntries(const QString& name) {
@@ -489,7 +535,7 @@ void TFormMotorProfil::SelectEntries(const QString& name) {
 }
 
 void TFormMotorProfil::Menu_Save_Click() {
-    if (!XMLkonfig.isLoaded() || !MotorProfilTabelle) return;
+    if (!DocumentReady() || !MotorProfilTabelle || !profileLoaded_) return;
     const QString name = CurrentProfileName();
     if (name ==
         QLatin1String(kReservedProfileName.data(), static_cast<qsizetype>(kReservedProfileName.size()))) {
@@ -510,6 +556,12 @@ std::optional<QString> TFormMotorProfil::AskProfileName(const char* captionKey, 
         return d.prompt(fromUtf8(text(captionKey, "de")), fromUtf8(text(labelKey, "de")), QString());
     });
     if (!answer) return std::nullopt;
+    const std::string typed = answer->toStdString();
+    if (const std::string_view problem = profileNameProblem(typed); !problem.empty()) {
+        const std::string message = textWith(problem, uiLanguage().toStdString(), typed);
+        Box([&](Dialogs& d) { d.error(fromUtf8(message)); });
+        return std::nullopt;
+    }
     if (!source.isEmpty() && *answer == source) {
         // Overwriting the source would delete it before it is copied.
         Box([&](Dialogs& d) { d.error(txt("motor.copyOntoItself")); });
@@ -532,7 +584,7 @@ void TFormMotorProfil::ShowStoredProfile(const DocumentStatus& st, const QString
 }
 
 void TFormMotorProfil::Menu_SaveAs_Click() {
-    if (!XMLkonfig.isLoaded() || !MotorProfilTabelle) return;
+    if (!DocumentReady() || !MotorProfilTabelle || !profileLoaded_) return;
     bool exists = false;
     const std::optional<QString> name =
         AskProfileName("motor.saveAsCaption", "motor.saveAsLabel", fromUtf8(text("motor.overwrite", "de")),
@@ -545,7 +597,7 @@ void TFormMotorProfil::Menu_SaveAs_Click() {
 }
 
 void TFormMotorProfil::Menu_Copy_Click() {
-    if (!XMLkonfig.isLoaded()) return;
+    if (!DocumentReady()) return;
     const QString source = CurrentProfileName();
     if (source.isEmpty()) return;
     bool exists = false;
@@ -556,7 +608,7 @@ void TFormMotorProfil::Menu_Copy_Click() {
 }
 
 void TFormMotorProfil::Menu_Delete_Click() {
-    if (!XMLkonfig.isLoaded()) return;
+    if (!DocumentReady()) return;
     const QString name = CurrentProfileName();
     if (name ==
         QLatin1String(kReservedProfileName.data(), static_cast<qsizetype>(kReservedProfileName.size()))) {
@@ -661,6 +713,8 @@ void TFormMotorProfil::EndCopyMode() {
 }
 
 void TFormMotorProfil::FaderPanelClick(int index) {
+    // Curves that were never loaded are not there to choose or edit.
+    if (!profileLoaded_) return;
     if (index >= 0 && index < kMotorFaderCount && index != Profilnummer) {
         if (bProfilKopieren) {
             if (MotorProfilTabelle) CopyProfile(*MotorProfilTabelle, Profilnummer, index);
@@ -725,7 +779,7 @@ void TFormMotorProfil::rb_beliebigClick() {
 // ---- sending -------------------------------------------------------------
 
 void TFormMotorProfil::bt_SendClick() {
-    if (sendInProgress() || reading_ || !MotorProfilTabelle) return;
+    if (sendInProgress() || reading_ || !MotorProfilTabelle || !profileLoaded_) return;
     const bool canSend = SendBytes || (FormMIDIMon && FormMIDIMon->MIDIoutput1);
     if (!canSend) {
         Box([&](Dialogs& d) { d.error(txt("midi.noInterface")); });
@@ -750,8 +804,8 @@ void TFormMotorProfil::bt_SendClick() {
         pendingPackets_.push_back(MotorProfilePacket(
             MotorProfilTabelle->MotorProfile[static_cast<std::size_t>(f)], f, factor, constant));
     sendIndex_ = 0;
-    bt_Send->setEnabled(false);
-    bt_Burn->setEnabled(false);
+    burnReady_ = false;
+    UpdateSendControls();
     LogInfo("motor profile: sending nine packets");
     SendTimerTimer();
 }
@@ -776,8 +830,8 @@ void TFormMotorProfil::SendTimerTimer() {
     // The pause after the ninth packet is over: the send is complete.
     pendingPackets_.clear();
     sendIndex_ = -1;
-    bt_Send->setEnabled(true);
-    bt_Burn->setEnabled(true);
+    burnReady_ = true;
+    UpdateSendControls();
     LogInfo("motor profile: nine packets sent");
 }
 
@@ -786,12 +840,14 @@ void TFormMotorProfil::CancelSend() {
     if (SendTimer) SendTimer->stop();
     pendingPackets_.clear();
     sendIndex_ = -1;
-    bt_Send->setEnabled(true);
+    UpdateSendControls();
     LogInfo("motor profile: send cancelled");
 }
 
 void TFormMotorProfil::bt_BurnClick() {
-    bt_Burn->setEnabled(false);
+    if (!profileLoaded_ || !burnReady_) return;
+    burnReady_ = false;
+    UpdateSendControls();
     const ByteString commit = MotorProfileCommitPacket();
     if (SendBytes) {
         SendBytes(commit);
@@ -801,6 +857,7 @@ void TFormMotorProfil::bt_BurnClick() {
 }
 
 void TFormMotorProfil::bt_TestClick() {
+    if (!profileLoaded_) return;
     const auto bytes = ParseHexText(kFaderTestHexText);
     if (!bytes) return;
     if (SendBytes) {
@@ -816,7 +873,7 @@ void TFormMotorProfil::bt_TestClick() {
 
 void TFormMotorProfil::bt_ReadClick() {
     // A send in progress would have the device take packets while it dumps.
-    if (reading_ || sendInProgress() || !XMLkonfig.isLoaded()) return;
+    if (reading_ || sendInProgress() || !DocumentReady()) return;
     if (!FetchProfiles) {
         Box([&](Dialogs& d) { d.error(txt("midi.noInterface")); });
         return;
@@ -838,7 +895,7 @@ void TFormMotorProfil::bt_ReadClick() {
 void TFormMotorProfil::SetReading(bool reading) {
     reading_ = reading;
     bt_Read->setEnabled(!reading);
-    bt_Send->setEnabled(!reading);
+    UpdateSendControls();
 }
 
 void TFormMotorProfil::ProfilesFetched(const FetchResult& result) {

@@ -139,6 +139,9 @@ public:
     bool sendInProgress() const { return !pendingPackets_.empty() || sendIndex_ >= 0; }
     // Stops a running send; bt_Burn stays as it was before the send.
     void CancelSend();
+    // Whether the table holds a profile read from the document since it was
+    // handed over. Until then nothing is shown, sent or saved from it.
+    bool profileLoaded() const { return profileLoaded_; }
 
     // ---- State ----
     korvane::TMotorProfilTabelle* MotorProfilTabelle = nullptr;
@@ -179,6 +182,8 @@ public:
     QPushButton* bt_Test = nullptr;
     QPushButton* bt_Burn = nullptr;
     QPushButton* bt_Read = nullptr;
+    // Says why Send, Test and Burn are off while no profile is loaded.
+    QLabel* lb_NoProfile = nullptr;
     QGroupBox* gb_Faderauswahl = nullptr;
     std::array<QFrame*, 10> Panels{};      // Panel1 ... Panel10
     std::array<QLabel*, 9> FaderLabels{};  // Label8 ... Label16
@@ -241,6 +246,13 @@ private:
     int faderOfRow(QLineEdit* sender, int& row) const;
     // While the device is read, Read and Send wait.
     void SetReading(bool reading);
+    // Send, Test and Burn follow what the window holds: a loaded profile,
+    // no send or read running, and for Burn a completed send.
+    void UpdateSendControls();
+    void SetProfileLoaded(bool loaded);
+    // The document was read at the last activation (a failed reading keeps
+    // the earlier tree in memory, which must then not be used).
+    bool DocumentReady() const { return documentRead_ && XMLkonfig.isLoaded(); }
 
     bool editHandlerAttached_ = false;
     int boxDepth_ = 0;
@@ -248,4 +260,8 @@ private:
     std::vector<korvane::ByteString> pendingPackets_;
     int sendIndex_ = -1;
     bool reading_ = false;
+    bool profileLoaded_ = false;
+    bool documentRead_ = false;
+    // A send completed and its profiles not yet burnt.
+    bool burnReady_ = false;
 };

@@ -212,7 +212,7 @@ void TFormMotorProfil::ZeichneInaktiveKurven(int a) {
 }
 
 void TFormMotorProfil::ZeichneInaktiveKurve(int k) {
-    if (!bZeigeAuchInaktiveKurven || !MotorProfilTabelle) return;
+    if (!bZeigeAuchInaktiveKurven || !MotorProfilTabelle || !profileLoaded()) return;
     PenColor = GetProfilColor(k);
     const auto& entry = MotorProfilTabelle->MotorProfile[static_cast<std::size_t>(k)];
     auto at = [&](int i) {

@@ -1,5 +1,7 @@
 #include "motor_profile_document.h"
 
+#include <algorithm>
+
 #include "xml_layout.h"
 
 namespace korvane {
@@ -8,7 +10,47 @@ namespace {
 
 std::string faderElementName(int fader) { return "fader" + std::to_string(fader + 1); }
 
+// The code point that ends at end (UTF-8), or 0 for a broken sequence.
+char32_t codePointBefore(std::string_view s, std::size_t end) {
+    std::size_t start = end;
+    while (start > 0 && (static_cast<unsigned char>(s[start - 1]) & 0xC0) == 0x80 && end - start < 3) --start;
+    if (start == 0) return 0;
+    --start;
+    char32_t cp = static_cast<unsigned char>(s[start]);
+    const std::size_t length = end - start;
+    if (length == 1) return cp;
+    cp &= length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07;
+    for (std::size_t i = start + 1; i < end; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+// The code point that starts at 0 (UTF-8), or 0 for a broken sequence.
+char32_t firstCodePoint(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return codePointBefore(s, std::min(length, s.size()));
+}
+
+// Blanks of every kind a name field lets through: the ASCII ones, the
+// no-break space and the wide spaces of Unicode.
+bool isBlank(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
 }  // namespace
+
+std::string_view profileNameProblem(std::string_view name) {
+    if (name.find_first_not_of(" \t") == std::string_view::npos) return "profile.name.empty";
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) return "profile.name.control";
+    }
+    if (isBlank(firstCodePoint(name)) || isBlank(codePointBefore(name, name.size())))
+        return "profile.name.spaces";
+    return {};
+}
 
 DocumentStatus MotorProfileDocument::open(const std::filesystem::path& fileName) {
     return file_.load(fileName);

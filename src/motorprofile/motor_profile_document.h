@@ -29,6 +29,13 @@ namespace korvane {
 // The profile that may be neither saved over nor deleted (exact spelling).
 inline constexpr std::string_view kReservedProfileName = "default";
 
+// Why a profile cannot be stored under name: the text key of the refusal
+// ("profile.name.empty", "profile.name.spaces", "profile.name.control"), or
+// empty when the name is fine. An empty name could never be saved onto
+// again, and one with blanks at its start or end looks like another name
+// in the list.
+std::string_view profileNameProblem(std::string_view name);
+
 // Factor and constant of a loaded profile.
 struct PositioningTime {
     std::int32_t TotzeitFaktor = 100;

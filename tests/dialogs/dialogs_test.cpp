@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -186,6 +187,50 @@ private slots:
             if (how == QLatin1String("type")) QCOMPARE(answer.value_or("none"), QStringLiteral("typed"));
             if (how == QLatin1String("cancel")) QVERIFY(!answer);
         }
+    }
+
+    // A box belongs to the window the user works in, not to the main window
+    // the boxes were installed with: it comes up over that window, which
+    // then gets the focus back when it closes.
+    void realBoxBelongsToTheActiveWindow_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("error") << "error";
+        QTest::newRow("question") << "question";
+        QTest::newRow("name dialog") << "prompt";
+    }
+    void realBoxBelongsToTheActiveWindow() {
+        QFETCH(QString, box);
+        if (!nameDialog) nameDialog = std::make_unique<TFormNeuObjekt>();
+        QWidget main, other;
+        main.setWindowTitle(QStringLiteral("main"));
+        other.setWindowTitle(QStringLiteral("other"));
+        main.show();
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        korvane::QtDialogs real(&main);
+        real.setNameDialog(nameDialog.get());
+        bool overOther = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            QVERIFY(shown);
+            overOther =
+                shown->parentWidget() == &other ||
+                (shown->windowHandle() && shown->windowHandle()->transientParent() == other.windowHandle());
+            if (auto* message = qobject_cast<QMessageBox*>(shown))
+                message
+                    ->button(message->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok)
+                    ->click();
+            else
+                nameDialog->btCancel->click();
+        });
+        if (box == QLatin1String("error")) real.error(QStringLiteral("e"));
+        if (box == QLatin1String("question")) real.question(QStringLiteral("q"));
+        if (box == QLatin1String("prompt")) real.prompt(QStringLiteral("c"), QStringLiteral("l"), {});
+        // Handing the focus back is the window system's part; it follows
+        // the owner that was given.
+        QVERIFY(overOther);
+        real.setNameDialog(nullptr);
     }
 
 private:

@@ -164,5 +164,60 @@ TEST(ProfileDocumentShape, MissingContainerIsAddedWithTheFirstWrite) {
     EXPECT_EQ(doc.profileNames(), std::vector<std::string>{"eins"});
 }
 
+// Saving over a profile again and again writes the same file each time,
+// also where the container holds stray text next to the profiles.
+TEST(ProfileDocumentShape, SavingOverAProfileAgainWritesTheSameFile) {
+    const char* const files[] = {
+        "<r>\n  <motorprofile>\n    <profil name=\"a\"/>stray\n  </motorprofile>\n</r>\n",
+        "<r>\n  <motorprofile>stray\n    <profil name=\"a\"/>\n  </motorprofile>\n</r>\n",
+        "<r>\r\n  <motorprofile>\r\n    <profil name=\"a\"/>stray  \r\n\r\n  </motorprofile>\r\n</r>\r\n",
+        "<r><motorprofile><profil name=\"a\"/>stray</motorprofile></r>",
+        "<r>\n  <motorprofile>\n    <profil name=\"a\"/>\n  </motorprofile>\n</r>\n",
+        "<r>\n  <motorprofile></motorprofile>\n</r>\n",
+        "<r>\n <motorprofile>stray\n      <profil name=\"a\"/>\n    <profil name=\"x\"/>\n "
+        "</motorprofile>\n</r>\n",
+    };
+    for (const char* original : files) {
+        SCOPED_TRACE(original);
+        TempFolder folder;
+        writeFile(folder / "p.mp", original);
+        MotorProfileDocument doc;
+        ASSERT_TRUE(doc.open(folder / "p.mp").ok());
+        TMotorProfilTabelle table;
+        ASSERT_TRUE(doc.saveProfileAs("a", table, "1", "2", true).ok());
+        const std::string first = readFile(folder / "p.mp");
+        EXPECT_EQ(first.find("stray") != std::string::npos,
+                  std::string(original).find("stray") != std::string::npos);
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_TRUE(doc.saveProfileAs("a", table, "1", "2", true).ok());
+            EXPECT_EQ(readFile(folder / "p.mp"), first);
+        }
+    }
+}
+
+TEST(ProfileNames, WhichNamesAProfileCannotBeStoredUnder) {
+    const struct {
+        const char* name;
+        std::string_view problem;
+    } cases[] = {
+        {"", "profile.name.empty"},
+        {"   ", "profile.name.empty"},
+        {" S1", "profile.name.spaces"},
+        {"S1 ", "profile.name.spaces"},
+        {"S1\t", "profile.name.spaces"},
+        {"\xC2\xA0S1", "profile.name.spaces"},      // no-break space
+        {"S1\xE3\x80\x80", "profile.name.spaces"},  // ideographic space
+        {"S\n1", "profile.name.control"},
+        {"S1\x7F", "profile.name.control"},
+        {"S1", ""},
+        {"sanft und leise", ""},
+        {"Fader \xC3\xBC", ""},
+        {"\xE2\x80\x9E"
+         "Zitat\xE2\x80\x9C",
+         ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(profileNameProblem(c.name), c.problem) << '[' << c.name << ']';
+}
+
 }  // namespace
 }  // namespace korvane

@@ -279,6 +279,16 @@ TEST_F(Editor, RefusalsLeaveTheFileByteIdentical) {
          "Ein Motorprofil dieses Namens existiert bereits. Möchten Sie das vorhandene Profil überschreiben?"},
         {"save as cancelled", "sanft", [this] { boxes.setNextText(std::nullopt); }, saveAs,
          ScriptedDialogs::Kind::Prompt, "Name des Profils"},
+        {"save as without a name", "sanft", [this] { boxes.setNextText(QString()); }, saveAs,
+         ScriptedDialogs::Kind::Error, "Ein Motorprofil braucht einen Namen. Es wurde nichts gespeichert."},
+        {"save as with a trailing space", "sanft", [this] { boxes.setNextText(QStringLiteral("sanft ")); },
+         saveAs, ScriptedDialogs::Kind::Error,
+         "Der Name \"sanft \" beginnt oder endet mit einem Leerzeichen. Wählen Sie einen Namen ohne "
+         "Leerzeichen am Anfang und am Ende; es wurde nichts gespeichert."},
+        {"copy with a leading space", "sanft", [this] { boxes.setNextText(QStringLiteral(" neu")); }, copy,
+         ScriptedDialogs::Kind::Error,
+         "Der Name \" neu\" beginnt oder endet mit einem Leerzeichen. Wählen Sie einen Namen ohne "
+         "Leerzeichen am Anfang und am Ende; es wurde nichts gespeichert."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,6 +485,106 @@ TEST_F(Editor, ClosingABoxIsNoNewActivation) {
     QApplication::sendEvent(&w, &back);
     EXPECT_EQ(table.MotorProfile[0].Differenz[9], 255);
     EXPECT_EQ(w.Profilnummer, -1);
+}
+
+// A box whose closing gave the focus to another window hands no activation
+// back. When the main window then hands over a fresh table, the next
+// activation must load the profile into it: saving or sending the empty
+// table would write zeros over the user's curves.
+TEST_F(Editor, AFreshTableAfterABoxIsLoadedBeforeItIsSavedOrSent) {
+    struct BoxGivingFocusAway : ScriptedDialogs {
+        TFormMotorProfil* window = nullptr;
+        void error(const QString& text) override {
+            QEvent away(QEvent::WindowDeactivate);
+            QApplication::sendEvent(window, &away);
+            ScriptedDialogs::error(text);
+        }
+    } realBoxes;
+    realBoxes.window = &w;
+    ScopedDialogs installed(&realBoxes);
+
+    w.cb_MotorProfile->setCurrentText(QStringLiteral("sanft"));
+    w.cb_MotorProfileChange();
+    w.bt_CopyProfile->click();  // no fader chosen: refused in a box
+    ASSERT_EQ(realBoxes.texts(ScriptedDialogs::Kind::Error).size(), 1);
+
+    TMotorProfilTabelle fresh;
+    w.setProfileTable(&fresh);
+    EXPECT_FALSE(w.bt_Send->isEnabled());  // nothing loaded into it yet
+    QEvent back(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &back);
+    EXPECT_EQ(fresh.MotorProfile[0].Differenz[8], 192);
+    w.Menu_Save_->trigger();
+    EXPECT_NE(readFile(file()).find("<fader1>255, 192, 128, 80,"), std::string::npos);
+    w.bt_Send->click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], MotorProfilePacket(fresh.MotorProfile[0], 0, 50, 100));
+}
+
+// With no profile loaded nothing can be sent, tested, burnt or saved, and
+// the window says why, in the current language.
+TEST_F(Editor, NoProfileLoadedDisablesSendingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string file;        // written before the activation; empty keeps the file
+        const char* remembered;  // the profile name in the settings
+        const char* why;
+    };
+    const Case cases[] = {
+        {"remembered name gone", "de", "", "weg",
+         "Kein Motorprofil geladen: Wählen Sie oben links ein Profil. Bis dahin sind Übertragen, Testen und "
+         "Festlegen gesperrt."},
+        {"remembered name gone, English", "en", "", "weg",
+         "No motor profile loaded: choose a profile at the top left. Until then Send, Test and Burn are "
+         "disabled."},
+        {"file unreadable", "de", "<korvane><motorprofile>", "default",
+         "Kein Motorprofil geladen: Die Motorprofil-Datei konnte nicht gelesen werden. Übertragen, Testen "
+         "und "
+         "Festlegen sind gesperrt."},
+        {"no profile in the file", "en", "<korvane><motorprofile/></korvane>\n", "default",
+         "No motor profile loaded: the motor profile file holds no profile. Send, Test and Burn are "
+         "disabled."},
+    };
+    // A completed send leaves Burn ready; it must still be off below.
+    w.bt_Send->click();
+    for (int i = 0; i < 9; ++i) w.SendTimerTimer();
+    ASSERT_TRUE(w.bt_Burn->isEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUiLanguage(QString::fromLatin1(c.language));
+        writeFile(file(), c.file.empty() ? std::string(kFile) : c.file);
+        settings().setValue(QStringLiteral("Motorprofil/Motorprofil"), QString::fromLatin1(c.remembered));
+        const std::string before = readFile(file());
+        boxes.clear();
+        sent.clear();
+        w.FormActivate();
+        EXPECT_FALSE(w.profileLoaded());
+        EXPECT_FALSE(w.bt_Send->isEnabled());
+        EXPECT_FALSE(w.bt_Test->isEnabled());
+        EXPECT_FALSE(w.bt_Burn->isEnabled());
+        EXPECT_FALSE(w.lb_NoProfile->isHidden());
+        EXPECT_EQ(w.lb_NoProfile->text(), QString::fromUtf8(c.why));
+        if (const QByteArray dir = qgetenv("KORVANE_MOTOR_SHOTS"); !dir.isEmpty())
+            w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/motor_none_%1.png").arg(&c - cases));
+        w.bt_SendClick();
+        w.bt_TestClick();
+        w.bt_BurnClick();
+        EXPECT_TRUE(sent.empty());
+        boxes.setNextText(QStringLiteral("neu"));
+        w.Menu_SaveAs_Click();
+        w.Menu_Save_Click();
+        EXPECT_EQ(readFile(file()), before);
+    }
+    setUiLanguage(QStringLiteral("de"));
+    writeFile(file(), kFile);
+    w.FormActivate();
+    w.cb_MotorProfile->setCurrentText(QStringLiteral("sanft"));
+    w.cb_MotorProfileChange();
+    EXPECT_TRUE(w.bt_Send->isEnabled());
+    EXPECT_TRUE(w.bt_Test->isEnabled());
+    EXPECT_TRUE(w.bt_Burn->isEnabled());  // the earlier send is still there to burn
+    EXPECT_TRUE(w.lb_NoProfile->isHidden());
 }
 
 TEST_F(Editor, CaptionsInBothLanguages) {
