@@ -120,7 +120,7 @@ bool QtDialogs::question(const QString& text) {
     QMessageBox box(QMessageBox::Question, tr("dialogs.caption.question"), shown(text),
                     QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
-    // Qt's own button texts are English whatever the interface speaks.
+    // The table's words, whether or not Qt's own translation was found.
     box.button(QMessageBox::Yes)->setText(tr("dialogs.button.yes"));
     box.button(QMessageBox::No)->setText(tr("dialogs.button.no"));
     return box.exec() == QMessageBox::Yes;

@@ -15,6 +15,7 @@
 #include "form_midi_interface.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
+#include "qt_translations.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ void TFormMain::Lokalisierung(const QString& code) {
     // every caption as it is.
     if (code != QStringLiteral("de") && code != QStringLiteral("en")) return;
     korvane::setUiLanguage(code);
+    // Qt's texts first: the menus measure their entries, key names
+    // included, when the captions below change.
+    korvane::useQtTranslations(code);
     ApplyCaptions(code);
     if (FormMIDIMon) FormMIDIMon->Lokalisierung();
     if (FormMidiInterface) FormMidiInterface->Lokalisierung();

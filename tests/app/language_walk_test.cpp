@@ -3,6 +3,8 @@
 // tool tips of buttons) and every box the menu commands bring up must come
 // from the text table in the language in use. A text the table does not
 // hold, or a text still in the other language after a switch, fails.
+// Qt's own texts (file dialog, standard buttons, key names) follow the
+// language too, from Qt's translations.
 //
 // The walk is generic: it visits every window the program has made, so the
 // windows of later features are covered as soon as they exist. A widget that
@@ -18,16 +20,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,6 +41,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <memory>
 
 #include "dialogs.h"
 #include "form_main.h"
@@ -42,6 +49,7 @@
 #include "midi_in.h"
 #include "midi_out.h"
 #include "program.h"
+#include "qt_translations.h"
 #include "texts.h"
 #include "window_world.h"
 
@@ -165,6 +173,48 @@ QStringList problems(const QList<QPair<QString, QString>>& shown, const QString&
     return result;
 }
 
+// Qt's own texts, which the table does not hold: a file dialog of Qt's own
+// making, a message box's standard buttons, a text field's context menu and
+// the key names the menu shows. Made anew, as each command makes them.
+QStringList qtOwnTextProblems(const TFormMain& main, const QString& language) {
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    const auto* fileButtons = files.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto fileLabel = [&files](const char* name) {
+        return files.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    const QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> context(edit.createStandardContextMenu());
+    struct Row {
+        const char* what;
+        QString shown;
+        const char* de;
+        const char* en;
+    };
+    const Row rows[] = {
+        {"file dialog cancel", fileButtons->button(QDialogButtonBox::Cancel)->text(), "Abbrechen", "Cancel"},
+        {"file dialog save", fileButtons->button(QDialogButtonBox::Save)->text(), "S&peichern", "&Save"},
+        {"file dialog name", fileLabel("fileNameLabel"), "Datei&name:", "File &name:"},
+        {"file dialog type", fileLabel("fileTypeLabel"), "Dateien des Typs:", "Files of type:"},
+        {"box yes", box.button(QMessageBox::Yes)->text(), "&Ja", "&Yes"},
+        {"box no", box.button(QMessageBox::No)->text(), "&Nein", "&No"},
+        {"context menu", context->actions().constLast()->text(), "Alles auswählen\tStrg+A",
+         "Select All\tCtrl+A"},
+        {"menu key", main.menuEntry(u"Menu_Oeffnen_")->shortcut().toString(QKeySequence::NativeText),
+         "Strg+O", "Ctrl+O"},
+    };
+    QStringList result;
+    for (const Row& r : rows) {
+        const QString expected = QString::fromUtf8(language == QStringLiteral("en") ? r.en : r.de);
+        if (r.shown != expected)
+            result << QStringLiteral("Qt's %1: \"%2\", not \"%3\"")
+                          .arg(QLatin1String(r.what), r.shown, expected);
+    }
+    return result;
+}
+
 }  // namespace
 
 class LanguageWalkTest : public QObject {
@@ -235,10 +285,33 @@ private slots:
                     if (top != &main && top->isVisible()) top->close();
             }
             QVERIFY(shown.size() > 40);
-            const QStringList found = problems(shown, code, table);
+            const QStringList found = problems(shown, code, table) + qtOwnTextProblems(main, code);
             QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("[%1]\n").arg(code) + found.join('\n')));
         }
         modalCloser.stop();
+    }
+
+    // Without Qt's catalog for the language Qt's texts are English, also
+    // after German was in use (the German catalog goes); a catalog already in
+    // use is kept, and a later switch finds the catalog again.
+    void qtTextsFallBackToEnglish() {
+        const QTemporaryDir empty;
+        struct Row {
+            const char* code;
+            bool catalogThere;
+            const char* speaks;
+            const char* ctrl;
+        };
+        const Row rows[] = {
+            {"de", true, "de", "Strg"}, {"de", false, "de", "Strg"}, {"fr", false, "en", "Ctrl"},
+            {"de", true, "de", "Strg"}, {"en", true, "en", "Ctrl"},
+        };
+        for (const Row& r : rows) {
+            const QString speaks = korvane::useQtTranslations(QString::fromLatin1(r.code),
+                                                              r.catalogThere ? QString() : empty.path());
+            QCOMPARE(speaks, QString::fromLatin1(r.speaks));
+            QCOMPARE(QCoreApplication::translate("QShortcut", "Ctrl"), QString::fromLatin1(r.ctrl));
+        }
     }
 
     // Boxes of commands the walk cannot reach (a failed save, a device that
