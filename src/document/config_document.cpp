@@ -46,6 +46,36 @@ std::string parseStatusKey(pugi::xml_parse_status status) {
     }
 }
 
+// Puts a document's text, written as UTF-8, into the file's encoding (UTF-8
+// or ISO-8859-1, with the byte order mark the file had). False when a
+// Latin-1 file cannot take it.
+bool inFileEncoding(FileText utf8, pugi::xml_encoding encoding, bool bom, SharedBytes& bytes) {
+    if (encoding == pugi::encoding_latin1) {
+        std::string latin1;
+        if (!faithful::toLatin1WithReferences(utf8.joined(), latin1)) return false;
+        bytes = sharedText(std::move(latin1));
+    } else if (bom) {
+        std::vector<FileText::Part> parts{std::make_shared<const std::string>("\xEF\xBB\xBF")};
+        parts.insert(parts.end(), utf8.parts().begin(), utf8.parts().end());
+        bytes = std::make_shared<const FileText>(std::move(parts));
+    } else {
+        bytes = std::make_shared<const FileText>(std::move(utf8));
+    }
+    return true;
+}
+
+// A document written whole by the library, in a UTF-16 or UTF-32 encoding.
+SharedBytes writtenWhole(const pugi::xml_document& doc, pugi::xml_encoding encoding, bool bom) {
+    struct Collect : pugi::xml_writer {
+        std::string bytes;
+        void write(const void* data, std::size_t size) override {
+            bytes.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    doc.save(out, "", kSaveFlags | (bom ? pugi::format_write_bom : 0u), encoding);
+    return sharedText(std::move(out.bytes));
+}
+
 }  // namespace
 
 // ---- status texts ----------------------------------------------------------
@@ -253,6 +283,33 @@ DocumentStatus ConfigDocument::refresh() {
 }
 
 DocumentStatus ConfigDocument::serialise(const std::vector<pugi::xml_node>& changed, SharedBytes& bytes) {
+    DocumentStatus st = checkWritable(doc_);
+    if (!st.ok()) return st;
+    if (encoding_ == pugi::encoding_utf8 || encoding_ == pugi::encoding_latin1) {
+        // Written as UTF-8 first; a Latin-1 file needs the characters above
+        // U+00FF still there to be turned into references.
+        FileText utf8 = pieces_.write(doc_, changed, changed.empty());
+        // Reading the file again would give the changed entries just as
+        // their text says (whitespace joined, empty text gone); memory
+        // follows, so that later edits meet what they met after a reload.
+        readPiecesBack(changed);
+        if (!inFileEncoding(std::move(utf8), encoding_, bom_, bytes)) {
+            st.code = DocumentStatus::Code::Unrepresentable;
+            st.detail = "\xEF\xBF\xBD";  // text that is no UTF-8 came in by an edit
+        }
+        return st;
+    }
+    // UTF-16 and UTF-32 files are rare and written whole by the library;
+    // the changed entries are still read back as for the others.
+    if (!changed.empty()) {
+        pieces_.write(doc_, changed, false);
+        readPiecesBack(changed);
+    }
+    bytes = writtenWhole(doc_, encoding_, bom_);
+    return st;
+}
+
+DocumentStatus ConfigDocument::checkWritable(const pugi::xml_document& content) const {
     DocumentStatus st;
     st.fileName = fileName_;
     if (!loaded_ || fileName_.empty()) {
@@ -267,52 +324,37 @@ DocumentStatus ConfigDocument::serialise(const std::vector<pugi::xml_node>& chan
     if (encoding_ == pugi::encoding_latin1) {
         // The writer would put "?" in place of a character ISO-8859-1 does
         // not have. Text and attribute values get a character reference
-        // instead (below); where XML has none, refuse rather than lose it.
-        if (std::string ch = faithful::firstNonLatin1OutsideText(doc_); !ch.empty()) {
+        // instead; where XML has none, refuse rather than lose it.
+        if (std::string ch = faithful::firstNonLatin1OutsideText(content); !ch.empty()) {
             st.code = DocumentStatus::Code::Unrepresentable;
             st.detail = std::move(ch);
             return st;
         }
     }
+    return st;
+}
+
+DocumentStatus ConfigDocument::writeDocumentAs(const pugi::xml_document& content,
+                                               const std::filesystem::path& target) const {
+    DocumentStatus st = checkWritable(content);
+    st.fileName = target;
+    if (!st.ok()) return st;
+    SharedBytes bytes;
     if (encoding_ == pugi::encoding_utf8 || encoding_ == pugi::encoding_latin1) {
-        // Written as UTF-8 first; a Latin-1 file needs the characters above
-        // U+00FF still there to be turned into references.
-        FileText utf8 = pieces_.write(doc_, changed, changed.empty());
-        // Reading the file again would give the changed entries just as
-        // their text says (whitespace joined, empty text gone); memory
-        // follows, so that later edits meet what they met after a reload.
-        readPiecesBack(changed);
-        if (encoding_ == pugi::encoding_latin1) {
-            std::string latin1;
-            if (!faithful::toLatin1WithReferences(utf8.joined(), latin1)) {
-                st.code = DocumentStatus::Code::Unrepresentable;
-                st.detail = "\xEF\xBF\xBD";  // text that is no UTF-8 came in by an edit
-                return st;
-            }
-            bytes = sharedText(std::move(latin1));
-        } else if (bom_) {
-            std::vector<FileText::Part> parts{std::make_shared<const std::string>("\xEF\xBB\xBF")};
-            parts.insert(parts.end(), utf8.parts().begin(), utf8.parts().end());
-            bytes = std::make_shared<const FileText>(std::move(parts));
-        } else {
-            bytes = std::make_shared<const FileText>(std::move(utf8));
+        // A cache of its own: the pieces of this document stay as they are.
+        faithful::PieceCache fresh;
+        if (!inFileEncoding(fresh.write(content, {}, true), encoding_, bom_, bytes)) {
+            st.code = DocumentStatus::Code::Unrepresentable;
+            st.detail = "\xEF\xBF\xBD";
+            return st;
         }
-        return st;
+    } else {
+        bytes = writtenWhole(content, encoding_, bom_);
     }
-    // UTF-16 and UTF-32 files are rare and written whole by the library;
-    // the changed entries are still read back as for the others.
-    if (!changed.empty()) {
-        pieces_.write(doc_, changed, false);
-        readPiecesBack(changed);
+    if (std::string err = detail::writeFileAtomically(target, bytes->views()); !err.empty()) {
+        st.code = DocumentStatus::Code::WriteFailed;
+        st.detail = std::move(err);
     }
-    struct Collect : pugi::xml_writer {
-        std::string bytes;
-        void write(const void* data, std::size_t size) override {
-            bytes.append(static_cast<const char*>(data), size);
-        }
-    } out;
-    doc_.save(out, "", kSaveFlags | (bom_ ? pugi::format_write_bom : 0u), encoding_);
-    bytes = sharedText(std::move(out.bytes));
     return st;
 }
 
