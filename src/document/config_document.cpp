@@ -166,6 +166,16 @@ DocumentStatus ConfigDocument::parseFile(const std::filesystem::path& fileName, 
         pointAt(d.badUtf8);
         return st;
     }
+    // XML allows the character 0 nowhere. The parser takes it for the end
+    // of the text: whatever follows it would be dropped without a word, and
+    // the next save would lose it.
+    if (const auto nul = d.utf8.find('\0'); nul != std::string::npos) {
+        st.code = DocumentStatus::Code::ParseError;
+        st.detailKey = "library.load.nul_character";
+        st.detail = "a NUL character (code 0)";
+        pointAt(static_cast<std::ptrdiff_t>(nul));
+        return st;
+    }
     const pugi::xml_parse_result res =
         into.load_buffer(d.utf8.data(), d.utf8.size(), kParseFlags, pugi::encoding_utf8);
     if (!res) {

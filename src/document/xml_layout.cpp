@@ -216,14 +216,21 @@ std::string indentBefore(pugi::xml_node node) {
     const pugi::xml_node prev = node.previous_sibling();
     if (!isWhitespaceText(prev)) return {};
     const std::string_view ws = prev.value();
-    const auto nl = ws.find_last_of('\n');
+    // A file may break its lines with CR alone.
+    const auto nl = ws.find_last_of("\r\n");
     return std::string(nl == std::string_view::npos ? ws : ws.substr(nl + 1));
 }
 
 std::string lineBreakNear(pugi::xml_node node) {
     for (pugi::xml_node n = node; n; n = n.parent()) {
         const pugi::xml_node prev = n.previous_sibling();
-        if (isWhitespaceText(prev)) return std::strstr(prev.value(), "\r\n") ? "\r\n" : "\n";
+        if (!isWhitespaceText(prev)) continue;
+        const std::string_view ws = prev.value();
+        if (ws.find("\r\n") != std::string_view::npos) return "\r\n";
+        // Line breaks of CR alone (some old editors write them) are kept
+        // too; an LF among them would make a line of its own elsewhere.
+        if (ws.find('\n') == std::string_view::npos && ws.find('\r') != std::string_view::npos) return "\r";
+        return "\n";
     }
     return "\n";
 }
