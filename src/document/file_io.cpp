@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -375,6 +376,12 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         ::unlink(it->path().c_str());
     }
+}
+
+std::optional<std::uintmax_t> fileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return static_cast<std::uintmax_t>(limit.rlim_cur);
 }
 
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
