@@ -155,9 +155,15 @@ DocumentStatus ConfigDocument::parseFile(const std::filesystem::path& fileName, 
         st.offset = offset;
         const auto upTo = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)),
                                                 d.utf8.size());
-        st.line = 1 + static_cast<int>(std::count(d.utf8.begin(), d.utf8.begin() + upTo, '\n'));
-        const auto lastNl = std::string_view(d.utf8).substr(0, upTo).find_last_of('\n');
-        st.column = static_cast<int>(lastNl == std::string_view::npos ? upTo + 1 : upTo - lastNl);
+        // Lines end in LF, CR LF or CR alone, as XML counts them.
+        const std::string_view before = std::string_view(d.utf8).substr(0, upTo);
+        st.line = 1;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= d.utf8.size() || d.utf8[i + 1] != '\n')))
+                ++st.line;
+        }
+        const auto lastBreak = before.find_last_of("\r\n");
+        st.column = static_cast<int>(lastBreak == std::string_view::npos ? upTo + 1 : upTo - lastBreak);
     };
     if (d.badUtf8 >= 0) {
         st.code = DocumentStatus::Code::ParseError;

@@ -69,7 +69,8 @@ std::optional<std::uintmax_t> fileSizeLimit();
 
 // Removes what saves of target that were killed half-way left beside it:
 // only regular files named as this program names its temporary files for
-// target, and only those of processes that have ended. Anything else, and
+// target (and the copies for an export to target that earlier versions
+// made), and only those of processes that have ended. Anything else, and
 // the file of a save still running in another process, is left alone.
 void removeStaleTemporaries(const std::filesystem::path& target);
 

@@ -188,6 +188,8 @@ LibraryOutcome writeExport(const ConfigDocument& doc, const std::filesystem::pat
     if (sameFile(target, doc.fileName())) {
         return refusal("library.export.same_file", {target.string()});
     }
+    // What a killed export of an earlier version left beside the target.
+    detail::removeStaleTemporaries(target);
     pugi::xml_document out = exportFrame(doc);
     LibraryOutcome o;
     o.result = Result::Exported;

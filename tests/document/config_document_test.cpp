@@ -453,6 +453,8 @@ TEST(ConfigDocumentFile, NothingButMarkupAndWhitespaceMayStandOutsideTheRoot) {
         {"A<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<lib/>\n", 1, 1, "text outside the root element"},
         {"x<lib/>", 1, 1, "text outside the root element"},
         {"<lib/>\n\n  x\n", 3, 3, "text outside the root element"},
+        {"<lib/>\r\r  x\r", 3, 3, "text outside the root element"},
+        {"<lib/>\r\n\r\n  x\r\n", 3, 3, "text outside the root element"},
         {"<?xml version=\"1.0\"?>\n<lib/>\n<!-- c -->\n&amp;", 4, 1, "text outside the root element"},
         {"<lib/><![CDATA[x]]>", 1, 7, "text outside the root element"},
         {" <?xml version=\"1.0\"?><lib/>", 1, 2, "declaration is not at the very start"},
