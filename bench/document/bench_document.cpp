@@ -8,6 +8,7 @@
 
 #include "config_document.h"
 #include "library_gen.h"
+#include "library_operations.h"
 
 namespace {
 
@@ -92,6 +93,34 @@ void BM_ResolveAllElements(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ResolveAllElements)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Exporting one configuration with the groups and messages it uses, from
+// libraries of growing size: the time should follow the export, not the
+// library.
+void BM_ExportConfiguration(benchmark::State& state) {
+    kb::LibrarySpec spec;
+    spec.configurations = static_cast<int>(state.range(0));
+    const auto folder = kb::makeTempFolder();
+    const auto file = kb::writeLibrary(folder, spec);
+    ConfigDocument doc;
+    if (!doc.load(file).ok()) {
+        state.SkipWithError("library does not load");
+        return;
+    }
+    const std::string setName = kb::configurationName(spec.configurations / 2);
+    const auto target = folder / "export.xml";
+    for (auto _ : state) {
+        if (korvane::exportConfiguration(doc, setName, target).result !=
+            korvane::LibraryOutcome::Result::Exported) {
+            state.SkipWithError("export failed");
+            break;
+        }
+    }
+    state.counters["library_bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    state.counters["export_bytes"] = static_cast<double>(std::filesystem::file_size(target));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ExportConfiguration)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

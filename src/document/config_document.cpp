@@ -46,6 +46,36 @@ std::string parseStatusKey(pugi::xml_parse_status status) {
     }
 }
 
+// Puts a document's text, written as UTF-8, into the file's encoding (UTF-8
+// or ISO-8859-1, with the byte order mark the file had). False when a
+// Latin-1 file cannot take it.
+bool inFileEncoding(FileText utf8, pugi::xml_encoding encoding, bool bom, SharedBytes& bytes) {
+    if (encoding == pugi::encoding_latin1) {
+        std::string latin1;
+        if (!faithful::toLatin1WithReferences(utf8.joined(), latin1)) return false;
+        bytes = sharedText(std::move(latin1));
+    } else if (bom) {
+        std::vector<FileText::Part> parts{std::make_shared<const std::string>("\xEF\xBB\xBF")};
+        parts.insert(parts.end(), utf8.parts().begin(), utf8.parts().end());
+        bytes = std::make_shared<const FileText>(std::move(parts));
+    } else {
+        bytes = std::make_shared<const FileText>(std::move(utf8));
+    }
+    return true;
+}
+
+// A document written whole by the library, in a UTF-16 or UTF-32 encoding.
+SharedBytes writtenWhole(const pugi::xml_document& doc, pugi::xml_encoding encoding, bool bom) {
+    struct Collect : pugi::xml_writer {
+        std::string bytes;
+        void write(const void* data, std::size_t size) override {
+            bytes.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    doc.save(out, "", kSaveFlags | (bom ? pugi::format_write_bom : 0u), encoding);
+    return sharedText(std::move(out.bytes));
+}
+
 }  // namespace
 
 // ---- status texts ----------------------------------------------------------
@@ -125,15 +155,31 @@ DocumentStatus ConfigDocument::parseFile(const std::filesystem::path& fileName, 
         st.offset = offset;
         const auto upTo = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)),
                                                 d.utf8.size());
-        st.line = 1 + static_cast<int>(std::count(d.utf8.begin(), d.utf8.begin() + upTo, '\n'));
-        const auto lastNl = std::string_view(d.utf8).substr(0, upTo).find_last_of('\n');
-        st.column = static_cast<int>(lastNl == std::string_view::npos ? upTo + 1 : upTo - lastNl);
+        // Lines end in LF, CR LF or CR alone, as XML counts them.
+        const std::string_view before = std::string_view(d.utf8).substr(0, upTo);
+        st.line = 1;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= d.utf8.size() || d.utf8[i + 1] != '\n')))
+                ++st.line;
+        }
+        const auto lastBreak = before.find_last_of("\r\n");
+        st.column = static_cast<int>(lastBreak == std::string_view::npos ? upTo + 1 : upTo - lastBreak);
     };
     if (d.badUtf8 >= 0) {
         st.code = DocumentStatus::Code::ParseError;
         st.detailKey = "document.parse.bad_utf8";
         st.detail = "invalid UTF-8 sequence";
         pointAt(d.badUtf8);
+        return st;
+    }
+    // XML allows the character 0 nowhere. The parser takes it for the end
+    // of the text: whatever follows it would be dropped without a word, and
+    // the next save would lose it.
+    if (const auto nul = d.utf8.find('\0'); nul != std::string::npos) {
+        st.code = DocumentStatus::Code::ParseError;
+        st.detailKey = "library.load.nul_character";
+        st.detail = "a NUL character (code 0)";
+        pointAt(static_cast<std::ptrdiff_t>(nul));
         return st;
     }
     const pugi::xml_parse_result res =
@@ -253,6 +299,33 @@ DocumentStatus ConfigDocument::refresh() {
 }
 
 DocumentStatus ConfigDocument::serialise(const std::vector<pugi::xml_node>& changed, SharedBytes& bytes) {
+    DocumentStatus st = checkWritable(doc_);
+    if (!st.ok()) return st;
+    if (encoding_ == pugi::encoding_utf8 || encoding_ == pugi::encoding_latin1) {
+        // Written as UTF-8 first; a Latin-1 file needs the characters above
+        // U+00FF still there to be turned into references.
+        FileText utf8 = pieces_.write(doc_, changed, changed.empty());
+        // Reading the file again would give the changed entries just as
+        // their text says (whitespace joined, empty text gone); memory
+        // follows, so that later edits meet what they met after a reload.
+        readPiecesBack(changed);
+        if (!inFileEncoding(std::move(utf8), encoding_, bom_, bytes)) {
+            st.code = DocumentStatus::Code::Unrepresentable;
+            st.detail = "\xEF\xBF\xBD";  // text that is no UTF-8 came in by an edit
+        }
+        return st;
+    }
+    // UTF-16 and UTF-32 files are rare and written whole by the library;
+    // the changed entries are still read back as for the others.
+    if (!changed.empty()) {
+        pieces_.write(doc_, changed, false);
+        readPiecesBack(changed);
+    }
+    bytes = writtenWhole(doc_, encoding_, bom_);
+    return st;
+}
+
+DocumentStatus ConfigDocument::checkWritable(const pugi::xml_document& content) const {
     DocumentStatus st;
     st.fileName = fileName_;
     if (!loaded_ || fileName_.empty()) {
@@ -267,52 +340,37 @@ DocumentStatus ConfigDocument::serialise(const std::vector<pugi::xml_node>& chan
     if (encoding_ == pugi::encoding_latin1) {
         // The writer would put "?" in place of a character ISO-8859-1 does
         // not have. Text and attribute values get a character reference
-        // instead (below); where XML has none, refuse rather than lose it.
-        if (std::string ch = faithful::firstNonLatin1OutsideText(doc_); !ch.empty()) {
+        // instead; where XML has none, refuse rather than lose it.
+        if (std::string ch = faithful::firstNonLatin1OutsideText(content); !ch.empty()) {
             st.code = DocumentStatus::Code::Unrepresentable;
             st.detail = std::move(ch);
             return st;
         }
     }
+    return st;
+}
+
+DocumentStatus ConfigDocument::writeDocumentAs(const pugi::xml_document& content,
+                                               const std::filesystem::path& target) const {
+    DocumentStatus st = checkWritable(content);
+    st.fileName = target;
+    if (!st.ok()) return st;
+    SharedBytes bytes;
     if (encoding_ == pugi::encoding_utf8 || encoding_ == pugi::encoding_latin1) {
-        // Written as UTF-8 first; a Latin-1 file needs the characters above
-        // U+00FF still there to be turned into references.
-        FileText utf8 = pieces_.write(doc_, changed, changed.empty());
-        // Reading the file again would give the changed entries just as
-        // their text says (whitespace joined, empty text gone); memory
-        // follows, so that later edits meet what they met after a reload.
-        readPiecesBack(changed);
-        if (encoding_ == pugi::encoding_latin1) {
-            std::string latin1;
-            if (!faithful::toLatin1WithReferences(utf8.joined(), latin1)) {
-                st.code = DocumentStatus::Code::Unrepresentable;
-                st.detail = "\xEF\xBF\xBD";  // text that is no UTF-8 came in by an edit
-                return st;
-            }
-            bytes = sharedText(std::move(latin1));
-        } else if (bom_) {
-            std::vector<FileText::Part> parts{std::make_shared<const std::string>("\xEF\xBB\xBF")};
-            parts.insert(parts.end(), utf8.parts().begin(), utf8.parts().end());
-            bytes = std::make_shared<const FileText>(std::move(parts));
-        } else {
-            bytes = std::make_shared<const FileText>(std::move(utf8));
+        // A cache of its own: the pieces of this document stay as they are.
+        faithful::PieceCache fresh;
+        if (!inFileEncoding(fresh.write(content, {}, true), encoding_, bom_, bytes)) {
+            st.code = DocumentStatus::Code::Unrepresentable;
+            st.detail = "\xEF\xBF\xBD";
+            return st;
         }
-        return st;
+    } else {
+        bytes = writtenWhole(content, encoding_, bom_);
     }
-    // UTF-16 and UTF-32 files are rare and written whole by the library;
-    // the changed entries are still read back as for the others.
-    if (!changed.empty()) {
-        pieces_.write(doc_, changed, false);
-        readPiecesBack(changed);
+    if (std::string err = detail::writeFileAtomically(target, bytes->views()); !err.empty()) {
+        st.code = DocumentStatus::Code::WriteFailed;
+        st.detail = std::move(err);
     }
-    struct Collect : pugi::xml_writer {
-        std::string bytes;
-        void write(const void* data, std::size_t size) override {
-            bytes.append(static_cast<const char*>(data), size);
-        }
-    } out;
-    doc_.save(out, "", kSaveFlags | (bom_ ? pugi::format_write_bom : 0u), encoding_);
-    bytes = sharedText(std::move(out.bytes));
     return st;
 }
 

@@ -130,6 +130,12 @@ public:
     // its changes. A file that another program has changed since this
     // document last read or wrote it is not overwritten (ChangedOnDisk).
     DocumentStatus save();
+    // Writes content, a document made from this one (an export), to target
+    // atomically, in this document's encoding and with its byte order mark,
+    // refused for the same reasons as a save. This document, its file and
+    // its pieces stay as they are; nothing but target is ever written.
+    DocumentStatus writeDocumentAs(const pugi::xml_document& content,
+                                   const std::filesystem::path& target) const;
     // save() followed by reload().
     DocumentStatus saveAndReload();
     // Saves through the writer thread: the document is written out (only
@@ -198,6 +204,9 @@ private:
     static ParsedFile readFile(const std::filesystem::path& fileName);
     // Binds the document to what was read, when it was read well.
     DocumentStatus adopt(ParsedFile parsed);
+    // The checks of a save that depend on the document only (content is
+    // this document or one made from it).
+    DocumentStatus checkWritable(const pugi::xml_document& content) const;
     // The checks of a save that need no disk, and the bytes to write.
     DocumentStatus serialise(const std::vector<pugi::xml_node>& changed, SharedBytes& bytes);
     // Replaces each entry of pieces by what reading its written text gives,

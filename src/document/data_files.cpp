@@ -36,6 +36,10 @@ ProvisionedFile provisionOne(const std::filesystem::path& programFolder, std::st
     if (!error.empty()) {
         f.outcome = ProvisionOutcome::CopyFailed;
         f.error = std::move(error);
+        if (const auto limit = detail::fileSizeLimit(); limit && bytes->size() > *limit) {
+            f.size = bytes->size();
+            f.sizeLimit = limit;
+        }
     } else {
         f.outcome = existed ? ProvisionOutcome::AlreadyPresent : ProvisionOutcome::Copied;
     }
@@ -67,6 +71,11 @@ std::string provisionMessage(const ProvisionedFile& file, std::string_view langu
             return textWithAll("document.default_missing", language,
                                {file.source.string(), file.target.string()});
         case ProvisionOutcome::CopyFailed:
+            if (file.sizeLimit) {
+                return textWithAll("library.provision.size_limit", language,
+                                   {std::to_string(*file.sizeLimit), file.source.string(),
+                                    std::to_string(file.size), file.target.string()});
+            }
             return textWithAll("document.copy_failed", language,
                                {file.source.string(), file.target.string(), file.error});
         case ProvisionOutcome::Copied:

@@ -2,7 +2,9 @@
 // Provisioning of the data folder: the working documents are created from the
 // defaults shipped beside the program, once, and never overwritten.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,11 @@ struct ProvisionedFile {
     std::filesystem::path target;  // working document in the data folder
     ProvisionOutcome outcome = ProvisionOutcome::AlreadyPresent;
     std::string error;  // system error text for CopyFailed / folder errors
+    // CopyFailed because the default is larger than the files this process
+    // may write (its file size limit): the default's size and that limit.
+    // The system's own text ("File too large") would blame the file.
+    std::uintmax_t size = 0;
+    std::optional<std::uintmax_t> sizeLimit;
 };
 
 struct ProvisionReport {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -355,26 +356,44 @@ std::string createFileExclusively(const std::filesystem::path& target, std::stri
 }
 
 void removeStaleTemporaries(const std::filesystem::path& target) {
-    const std::string prefix = temporaryPrefix(target);
+    // Ours are named prefix, process, "_", counter. Earlier versions built
+    // an export in a full copy of the library beside it, named
+    // ".<name>.export-<process>-<counter>"; a killed export left it there.
+    struct Kind {
+        std::string prefix;
+        char separator;
+    };
+    const Kind kinds[] = {{temporaryPrefix(target), '_'},
+                          {"." + target.filename().string() + ".export-", '-'}};
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
-        const auto underscore = rest.find('_');
-        if (underscore == std::string_view::npos) continue;
-        const pid_t pid = processIdIn(rest.substr(0, underscore));
-        const std::string_view counter = rest.substr(underscore + 1);
-        if (pid <= 0 || counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos)
-            continue;
-        // Our own process may be saving on another thread; a process that
-        // still exists (or belongs to another user) may be saving too.
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        ::unlink(it->path().c_str());
+        for (const Kind& kind : kinds) {
+            const std::string& prefix = kind.prefix;
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string_view rest = std::string_view(name).substr(prefix.size());
+            const auto separator = rest.find(kind.separator);
+            if (separator == std::string_view::npos) continue;
+            const pid_t pid = processIdIn(rest.substr(0, separator));
+            const std::string_view counter = rest.substr(separator + 1);
+            if (pid <= 0 || counter.empty() ||
+                counter.find_first_not_of("0123456789") != std::string_view::npos)
+                continue;
+            // Our own process may be saving on another thread; a process
+            // that still exists (or belongs to another user) may be saving too.
+            if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            ::unlink(it->path().c_str());
+        }
     }
+}
+
+std::optional<std::uintmax_t> fileSizeLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return static_cast<std::uintmax_t>(limit.rlim_cur);
 }
 
 std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {

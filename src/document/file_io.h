@@ -2,6 +2,7 @@
 // Small POSIX file helpers shared by the document and the provisioning.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -62,9 +63,14 @@ std::string writeFileAtomically(const std::filesystem::path& target, Parts bytes
 std::string createFileExclusively(const std::filesystem::path& target, std::string_view bytes,
                                   bool& alreadyExists);
 
+// The largest file this process may write (its file size limit, as
+// "ulimit -f" sets it); nullopt when there is none.
+std::optional<std::uintmax_t> fileSizeLimit();
+
 // Removes what saves of target that were killed half-way left beside it:
 // only regular files named as this program names its temporary files for
-// target, and only those of processes that have ended. Anything else, and
+// target (and the copies for an export to target that earlier versions
+// made), and only those of processes that have ended. Anything else, and
 // the file of a save still running in another process, is left alone.
 void removeStaleTemporaries(const std::filesystem::path& target);
 

@@ -1,11 +1,6 @@
 #include "library_operations.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <set>
 #include <system_error>
 
 #include "file_io.h"
@@ -16,28 +11,39 @@ namespace {
 
 using Result = LibraryOutcome::Result;
 
-bool nameIs(pugi::xml_node n, std::string_view name) {
-    return n.type() == pugi::node_element && std::string_view(n.attribute("name").value()) == name;
+// The entries of a list are elements of their own kind (set, messagegroup,
+// message), as the document's lookups see them. A note of another tag that a
+// hand edit left among them keeps its place even when it carries a name: it
+// is never found, changed, copied or counted as an entry, and its name takes
+// nobody's.
+bool isEntry(pugi::xml_node n, const char* kind) {
+    return n.type() == pugi::node_element && std::string_view(n.name()) == kind;
 }
 
-// The lookups by name consider every element child, whatever its tag, so the
-// checks for a clash do the same.
-pugi::xml_node firstNamed(pugi::xml_node parent, std::string_view name) {
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-        if (nameIs(c, name)) return c;
-    return {};
+bool isEntryNamed(pugi::xml_node n, const char* kind, std::string_view name) {
+    return isEntry(n, kind) && std::string_view(n.attribute("name").value()) == name;
 }
 
-pugi::xml_node lastNamed(pugi::xml_node parent, std::string_view name) {
+pugi::xml_node lastNamed(pugi::xml_node parent, const char* kind, std::string_view name) {
     for (pugi::xml_node c = parent.last_child(); c; c = c.previous_sibling())
-        if (nameIs(c, name)) return c;
+        if (isEntryNamed(c, kind, name)) return c;
     return {};
 }
 
-bool holdsOtherNamed(pugi::xml_node parent, std::string_view name, pugi::xml_node except) {
+bool holdsOtherNamed(pugi::xml_node parent, const char* kind, std::string_view name, pugi::xml_node except) {
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-        if (c != except && nameIs(c, name)) return true;
+        if (c != except && isEntryNamed(c, kind, name)) return true;
     return false;
+}
+
+pugi::xml_node findSet(const ConfigDocument& doc, std::string_view name) {
+    return doc.Finde_XML_SetByName(name);
+}
+pugi::xml_node findGroup(const ConfigDocument& doc, std::string_view name) {
+    return doc.Finde_XML_MessageGroupByName(name);
+}
+pugi::xml_node findMessage(pugi::xml_node group, std::string_view name) {
+    return ConfigDocument::Finde_XML_MessageByName(name, group);
 }
 
 void setName(pugi::xml_node node, std::string_view name) {
@@ -103,8 +109,9 @@ void rewriteReferences(ConfigDocument& doc, std::string_view fromGroup, const st
                        std::string_view toGroup, const std::string* toMessage) {
     const std::string newGroup(toGroup);
     for (pugi::xml_node set = doc.sets().first_child(); set; set = set.next_sibling()) {
+        if (!isEntry(set, "set")) continue;
         for (pugi::xml_node el = set.first_child(); el; el = el.next_sibling()) {
-            if (el.type() != pugi::node_element) continue;
+            if (!isEntry(el, "element")) continue;
             pugi::xml_node group = el.child("group");
             if (!group || std::string_view(group.text().get()) != fromGroup) continue;
             pugi::xml_node name = el.child("name");
@@ -118,9 +125,10 @@ void rewriteReferences(ConfigDocument& doc, std::string_view fromGroup, const st
 Usage countUses(const ConfigDocument& doc, std::string_view group, const std::string_view* message) {
     Usage u;
     for (pugi::xml_node set = doc.sets().first_child(); set; set = set.next_sibling()) {
+        if (!isEntry(set, "set")) continue;
         int here = 0;
         for (pugi::xml_node el = set.first_child(); el; el = el.next_sibling()) {
-            if (el.type() != pugi::node_element || !el.child("group")) continue;
+            if (!isEntry(el, "element") || !el.child("group")) continue;
             if (childText(el, "group") != group) continue;
             if (message && childText(el, "name") != *message) continue;
             ++here;
@@ -142,70 +150,62 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return !ec && ca == cb;
 }
 
-// Builds an export file from a copy of the working file, shaped by build,
-// and puts it at target in one step: the copy is made, edited and saved
-// beside the target under a temporary name, then renamed over it. A reader
-// never sees half an export, and a failure leaves an existing file alone.
+// The export document before build fills it: the library's document
+// without its first list of configurations and of groups (each with the
+// whitespace in front of it), everything else as it stands. Only what
+// surrounds the two lists is copied, so an export never holds a second copy
+// of the whole library, in memory or on disk.
+pugi::xml_document exportFrame(const ConfigDocument& doc) {
+    pugi::xml_document out;
+    const pugi::xml_node root = doc.root();
+    const pugi::xml_node sets = doc.sets();
+    const pugi::xml_node groups = doc.messagegroups();
+    for (pugi::xml_node n = doc.xml().first_child(); n; n = n.next_sibling()) {
+        if (n != root) {
+            out.append_copy(n);
+            continue;
+        }
+        pugi::xml_node frame = out.append_child(root.name());
+        for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) frame.append_copy(a);
+        for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+            if (c != sets && c != groups) {
+                frame.append_copy(c);
+            } else if (faithful::isWhitespaceText(c.previous_sibling())) {
+                frame.remove_child(frame.last_child());
+            }
+        }
+    }
+    return out;
+}
+
+// Builds the export in memory, shaped by build, and writes it to target as
+// the library's saves are written: atomically, in the library's encoding,
+// from a file without a name until it is complete. A reader never sees half
+// an export, a failure leaves an existing file alone, and an export killed
+// half-way leaves nothing behind.
 template <typename Build>
 LibraryOutcome writeExport(const ConfigDocument& doc, const std::filesystem::path& target, Build build) {
-    DocumentStatus st;
-    st.fileName = target;
     if (sameFile(target, doc.fileName())) {
         return refusal("library.export.same_file", {target.string()});
     }
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec) && ::access(target.c_str(), W_OK) != 0) {
-        st.code = DocumentStatus::Code::WriteFailed;
-        st.detail = std::error_code(errno, std::generic_category()).message();
-        return failed(std::move(st));
-    }
-    std::string error;
-    const auto bytes = detail::readWholeFile(doc.fileName(), error);
-    if (!bytes) {
-        DocumentStatus read;
-        read.fileName = doc.fileName();
-        read.code = DocumentStatus::Code::OpenFailed;
-        read.detail = error;
-        return failed(std::move(read));
-    }
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".export-" + std::to_string(::getpid()) +
-                                "-" + std::to_string(counter++));
-    bool exists = false;
-    if (std::string err = detail::createFileExclusively(temp, *bytes, exists); !err.empty() || exists) {
-        st.code = DocumentStatus::Code::WriteFailed;
-        st.detail = exists ? "temporary file exists" : err;
-        return failed(std::move(st));
-    }
-    auto cleanup = [&] { std::filesystem::remove(temp, ec); };
-    ConfigDocument out;
-    if (DocumentStatus loaded = out.load(temp); !loaded.ok()) {
-        cleanup();
-        loaded.fileName = doc.fileName();
-        return failed(std::move(loaded));
-    }
+    // What a killed export of an earlier version left beside the target.
+    detail::removeStaleTemporaries(target);
+    pugi::xml_document out = exportFrame(doc);
     LibraryOutcome o;
     o.result = Result::Exported;
-    build(out, o);
-    if (DocumentStatus saved = out.save(); !saved.ok()) {
-        cleanup();
-        saved.fileName = target;
-        return failed(std::move(saved));
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        cleanup();
-        st.code = DocumentStatus::Code::WriteFailed;
-        st.detail = ec.message();
-        return failed(std::move(st));
+    build(out.document_element(), o);
+    if (DocumentStatus written = doc.writeDocumentAs(out, target); !written.ok()) {
+        return failed(std::move(written));
     }
     return o;
 }
 
-// Removes the root's first child of that tag.
-void dropFirst(ConfigDocument& d, const char* tag) {
-    if (pugi::xml_node n = d.root().child(tag)) removeElementIndented(n);
+// Whether the name starts or ends with a space (plain or no-break): " S1"
+// and "S1 " would stand in the lists beside "S1" looking the same.
+bool hasEdgeSpace(std::string_view name) {
+    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    return name.starts_with(' ') || name.ends_with(' ') || name.starts_with(kNoBreakSpace) ||
+           name.ends_with(kNoBreakSpace);
 }
 
 TableText label(std::string key, std::vector<std::string> values) {
@@ -232,6 +232,16 @@ LibraryOutcome refusal(std::string key, std::vector<std::string> values) {
     o.reason = {std::move(key), std::move(values)};
     return o;
 }
+
+namespace {
+// Why a name for a new or renamed configuration, group or message is refused;
+// nothing when it is usable.
+std::optional<LibraryOutcome> nameRefusal(std::string_view name) {
+    if (!isUsableName(name)) return refusal("library.name.unusable");
+    if (hasEdgeSpace(name)) return refusal("library.name.edge_space", {std::string(name)});
+    return std::nullopt;
+}
+}  // namespace
 
 std::string TableText::text(std::string_view language) const {
     const std::string_view pattern = korvane::text(key, language);
@@ -264,49 +274,49 @@ bool isNoAssignmentText(std::string_view t) {
 }
 
 Usage groupUsage(const ConfigDocument& doc, std::string_view group) {
-    const pugi::xml_node first = firstNamed(doc.messagegroups(), group);
-    if (!first || holdsOtherNamed(doc.messagegroups(), group, first)) return {};
+    const pugi::xml_node first = findGroup(doc, group);
+    if (!first || holdsOtherNamed(doc.messagegroups(), "messagegroup", group, first)) return {};
     return countUses(doc, group, nullptr);
 }
 
 Usage messageUsage(const ConfigDocument& doc, std::string_view group, std::string_view message) {
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
-    const pugi::xml_node m = firstNamed(g, message);
-    if (!m || holdsOtherNamed(g, message, m)) return {};
+    const pugi::xml_node g = findGroup(doc, group);
+    const pugi::xml_node m = findMessage(g, message);
+    if (!m || holdsOtherNamed(g, "message", message, m)) return {};
     return countUses(doc, group, &message);
 }
 
 // ---- configurations ----------------------------------------------------------
 
 LibraryOutcome newConfiguration(ConfigDocument& doc, std::string_view name) {
-    if (!isUsableName(name)) return refusal("library.name.unusable");
-    if (firstNamed(doc.sets(), name)) return refusal("library.config.exists", {str(name)});
+    if (auto no = nameRefusal(name)) return *no;
+    if (findSet(doc, name)) return refusal("library.config.exists", {str(name)});
     appendNamed(container(doc, "sets"), "set", name);
     return commit(doc, label("library.label.config_new", {str(name)}));
 }
 
 LibraryOutcome duplicateConfiguration(ConfigDocument& doc, std::string_view current,
                                       std::string_view copyName) {
-    const pugi::xml_node source = firstNamed(doc.sets(), current);
+    const pugi::xml_node source = findSet(doc, current);
     if (!source) return unchanged();
-    if (!isUsableName(copyName)) return refusal("library.name.unusable");
-    if (firstNamed(doc.sets(), copyName)) return refusal("library.config.exists", {str(copyName)});
+    if (auto no = nameRefusal(copyName)) return *no;
+    if (findSet(doc, copyName)) return refusal("library.config.exists", {str(copyName)});
     setName(appendCopyIndented(doc.sets(), source), copyName);
     return commit(doc, label("library.label.config_copy", {str(current), str(copyName)}));
 }
 
 LibraryOutcome renameConfiguration(ConfigDocument& doc, std::string_view current, std::string_view newName) {
-    const pugi::xml_node set = lastNamed(doc.sets(), current);
+    const pugi::xml_node set = lastNamed(doc.sets(), "set", current);
     if (!set || newName == current) return unchanged();
-    if (!isUsableName(newName)) return refusal("library.name.unusable");
-    if (firstNamed(doc.sets(), newName)) return refusal("library.config.exists", {str(newName)});
+    if (auto no = nameRefusal(newName)) return *no;
+    if (findSet(doc, newName)) return refusal("library.config.exists", {str(newName)});
     setName(set, newName);
     return commit(doc, label("library.label.config_rename", {str(current), str(newName)}));
 }
 
 LibraryOutcome deleteConfiguration(ConfigDocument& doc, std::string_view name) {
     if (name == kProtectedDefaultName) return refusal("library.config.delete_default");
-    const pugi::xml_node set = firstNamed(doc.sets(), name);
+    const pugi::xml_node set = findSet(doc, name);
     if (!set) return unchanged();
     removeElementIndented(set);
     return commit(doc, label("library.label.config_delete", {str(name)}));
@@ -314,13 +324,11 @@ LibraryOutcome deleteConfiguration(ConfigDocument& doc, std::string_view name) {
 
 LibraryOutcome exportConfiguration(const ConfigDocument& doc, std::string_view name,
                                    const std::filesystem::path& target) {
-    const pugi::xml_node set = lastNamed(doc.sets(), name);
+    const pugi::xml_node set = lastNamed(doc.sets(), "set", name);
     if (!set) return unchanged();
-    return writeExport(doc, target, [&](ConfigDocument& out, LibraryOutcome& o) {
-        dropFirst(out, "messagegroups");
-        dropFirst(out, "sets");
-        const pugi::xml_node sets = appendElementIndented(out.root(), "sets");
-        const pugi::xml_node groups = appendElementIndented(out.root(), "messagegroups");
+    return writeExport(doc, target, [&](pugi::xml_node root, LibraryOutcome& o) {
+        const pugi::xml_node sets = appendElementIndented(root, "sets");
+        const pugi::xml_node groups = appendElementIndented(root, "messagegroups");
         const pugi::xml_node copy = appendCopyIndented(sets, set);
         std::vector<pugi::xml_node> dangling;
         for (pugi::xml_node el = copy.first_child(); el; el = el.next_sibling()) {
@@ -336,9 +344,9 @@ LibraryOutcome exportConfiguration(const ConfigDocument& doc, std::string_view n
                 o.leftOut.emplace_back(el.attribute("name").value());
                 continue;
             }
-            pugi::xml_node into = firstNamed(groups, groupName);
+            pugi::xml_node into = lastNamed(groups, "messagegroup", groupName);
             if (!into) into = appendNamed(groups, "messagegroup", groupName);
-            if (!firstNamed(into, messageName)) appendCopyIndented(into, message);
+            if (!findMessage(into, messageName)) appendCopyIndented(into, message);
         }
         for (pugi::xml_node el : dangling) removeElementIndented(el);
     });
@@ -349,7 +357,7 @@ LibraryOutcome exportConfiguration(const ConfigDocument& doc, std::string_view n
 namespace {
 // A group name that the group list would take for its no-assignment entry.
 std::optional<LibraryOutcome> unusableGroupName(std::string_view name) {
-    if (!isUsableName(name)) return refusal("library.name.unusable");
+    if (auto no = nameRefusal(name)) return *no;
     if (isNoAssignmentText(name)) return refusal("library.group.reserved", {str(name)});
     return std::nullopt;
 }
@@ -357,29 +365,27 @@ std::optional<LibraryOutcome> unusableGroupName(std::string_view name) {
 
 LibraryOutcome newGroup(ConfigDocument& doc, std::string_view name) {
     if (auto no = unusableGroupName(name)) return *no;
-    if (firstNamed(doc.messagegroups(), name)) return refusal("library.group.exists");
+    if (findGroup(doc, name)) return refusal("library.group.exists");
     appendNamed(container(doc, "messagegroups"), "messagegroup", name);
     return commit(doc, label("library.label.group_new", {str(name)}));
 }
 
 LibraryOutcome duplicateGroup(ConfigDocument& doc, std::string_view current, std::string_view copyName) {
-    const pugi::xml_node source = firstNamed(doc.messagegroups(), current);
+    const pugi::xml_node source = findGroup(doc, current);
     if (!source) return unchanged();
     if (auto no = unusableGroupName(copyName)) return *no;
-    if (firstNamed(doc.messagegroups(), copyName))
-        return refusal("library.group.copy_exists", {str(copyName)});
+    if (findGroup(doc, copyName)) return refusal("library.group.copy_exists", {str(copyName)});
     setName(appendCopyIndented(doc.messagegroups(), source), copyName);
     return commit(doc, label("library.label.group_copy", {str(current), str(copyName)}));
 }
 
 LibraryOutcome renameGroup(ConfigDocument& doc, std::string_view current, std::string_view newName) {
-    const pugi::xml_node group = firstNamed(doc.messagegroups(), current);
+    const pugi::xml_node group = findGroup(doc, current);
     if (!group || newName == current) return unchanged();
     if (auto no = unusableGroupName(newName)) return *no;
     // A second group of the new name would take over the references of the
     // configurations that use it, silently.
-    if (firstNamed(doc.messagegroups(), newName))
-        return refusal("library.group.rename_exists", {str(newName)});
+    if (findGroup(doc, newName)) return refusal("library.group.rename_exists", {str(newName)});
     setName(group, newName);
     rewriteReferences(doc, current, nullptr, newName, nullptr);
     return commit(doc, label("library.label.group_rename", {str(current), str(newName)}));
@@ -387,7 +393,7 @@ LibraryOutcome renameGroup(ConfigDocument& doc, std::string_view current, std::s
 
 LibraryOutcome deleteGroup(ConfigDocument& doc, std::string_view name) {
     if (name == kProtectedDefaultName) return refusal("library.group.delete_default");
-    const pugi::xml_node group = firstNamed(doc.messagegroups(), name);
+    const pugi::xml_node group = findGroup(doc, name);
     if (!group) return unchanged();
     removeElementIndented(group);
     return commit(doc, label("library.label.group_delete", {str(name)}));
@@ -395,44 +401,42 @@ LibraryOutcome deleteGroup(ConfigDocument& doc, std::string_view name) {
 
 LibraryOutcome exportGroup(const ConfigDocument& doc, std::string_view name,
                            const std::filesystem::path& target) {
-    const pugi::xml_node group = lastNamed(doc.messagegroups(), name);
+    const pugi::xml_node group = lastNamed(doc.messagegroups(), "messagegroup", name);
     if (!group) return unchanged();
-    return writeExport(doc, target, [&](ConfigDocument& out, LibraryOutcome&) {
-        dropFirst(out, "messagegroups");
-        dropFirst(out, "sets");
-        appendCopyIndented(appendElementIndented(out.root(), "messagegroups"), group);
+    return writeExport(doc, target, [&](pugi::xml_node root, LibraryOutcome&) {
+        appendCopyIndented(appendElementIndented(root, "messagegroups"), group);
     });
 }
 
 // ---- messages ----------------------------------------------------------------
 
 LibraryOutcome newMessage(ConfigDocument& doc, std::string_view group, std::string_view name) {
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
+    const pugi::xml_node g = findGroup(doc, group);
     if (!g) return refusal("library.message.no_group");
-    if (!isUsableName(name)) return refusal("library.name.unusable");
-    if (firstNamed(g, name)) return refusal("library.message.exists");
+    if (auto no = nameRefusal(name)) return *no;
+    if (findMessage(g, name)) return refusal("library.message.exists");
     appendNamed(g, "message", name);
     return commit(doc, label("library.label.message_new", {str(name), str(group)}));
 }
 
 LibraryOutcome duplicateMessage(ConfigDocument& doc, std::string_view group, std::string_view message,
                                 std::string_view copyName) {
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
-    const pugi::xml_node m = firstNamed(g, message);
+    const pugi::xml_node g = findGroup(doc, group);
+    const pugi::xml_node m = findMessage(g, message);
     if (!m) return unchanged();
-    if (!isUsableName(copyName)) return refusal("library.name.unusable");
-    if (firstNamed(g, copyName)) return refusal("library.message.copy_exists", {str(copyName), str(group)});
+    if (auto no = nameRefusal(copyName)) return *no;
+    if (findMessage(g, copyName)) return refusal("library.message.copy_exists", {str(copyName), str(group)});
     setName(appendCopyIndented(g, m), copyName);
     return commit(doc, label("library.label.message_copy", {str(message), str(copyName)}));
 }
 
 LibraryOutcome renameMessage(ConfigDocument& doc, std::string_view group, std::string_view message,
                              std::string_view newName) {
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
-    const pugi::xml_node m = firstNamed(g, message);
+    const pugi::xml_node g = findGroup(doc, group);
+    const pugi::xml_node m = findMessage(g, message);
     if (!m || newName == message) return unchanged();
-    if (!isUsableName(newName)) return refusal("library.name.unusable");
-    if (firstNamed(g, newName)) return refusal("library.message.rename_exists", {str(group), str(newName)});
+    if (auto no = nameRefusal(newName)) return *no;
+    if (findMessage(g, newName)) return refusal("library.message.rename_exists", {str(group), str(newName)});
     setName(m, newName);
     const std::string from(message), to(newName);
     rewriteReferences(doc, group, &from, group, &to);
@@ -441,7 +445,7 @@ LibraryOutcome renameMessage(ConfigDocument& doc, std::string_view group, std::s
 
 LibraryOutcome deleteMessage(ConfigDocument& doc, std::string_view group, std::string_view message) {
     if (group == kProtectedDefaultName) return refusal("library.message.delete_default");
-    const pugi::xml_node m = firstNamed(firstNamed(doc.messagegroups(), group), message);
+    const pugi::xml_node m = findMessage(findGroup(doc, group), message);
     if (!m) return unchanged();
     removeElementIndented(m);
     return commit(doc, label("library.label.message_delete", {str(message), str(group)}));
@@ -449,13 +453,13 @@ LibraryOutcome deleteMessage(ConfigDocument& doc, std::string_view group, std::s
 
 LibraryOutcome moveMessage(ConfigDocument& doc, std::string_view group, std::string_view message,
                            std::string_view target) {
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
-    const pugi::xml_node m = firstNamed(g, message);
-    const pugi::xml_node t = firstNamed(doc.messagegroups(), target);
+    const pugi::xml_node g = findGroup(doc, group);
+    const pugi::xml_node m = findMessage(g, message);
+    const pugi::xml_node t = findGroup(doc, target);
     if (!m || !t) return unchanged();
     // Two messages of one name in the target: the elements that follow the
     // moved one would find the other.
-    if (holdsOtherNamed(t, message, m))
+    if (holdsOtherNamed(t, "message", message, m))
         return refusal("library.message.move_exists", {str(target), str(message)});
     // The copy goes in first, so that a move into its own group puts the
     // message at the end.
@@ -470,10 +474,10 @@ LibraryOutcome moveMessage(ConfigDocument& doc, std::string_view group, std::str
 
 LibraryOutcome copyMessage(ConfigDocument& doc, std::string_view group, std::string_view message,
                            std::string_view target) {
-    const pugi::xml_node m = firstNamed(firstNamed(doc.messagegroups(), group), message);
-    const pugi::xml_node t = firstNamed(doc.messagegroups(), target);
+    const pugi::xml_node m = findMessage(findGroup(doc, group), message);
+    const pugi::xml_node t = findGroup(doc, target);
     if (!m || !t) return unchanged();
-    if (firstNamed(t, message))
+    if (findMessage(t, message))
         return refusal("library.message.copy_target_exists", {str(target), str(message)});
     appendCopyIndented(t, m);
     return commit(doc, label("library.label.message_copy_to", {str(message), str(target)}));

@@ -85,7 +85,8 @@ bool isNoAssignmentText(std::string_view text);
 
 // The rule every name in the library follows: something visible, and no
 // control characters (XML cannot carry most of them, and a line break would
-// make two lines of one list entry).
+// make two lines of one list entry). The operations below also refuse a new
+// name that begins or ends with a space: it would look like another.
 bool isUsableName(std::string_view name);
 
 // A refusal for the user, with the text table's key and its values.

@@ -37,13 +37,14 @@ pugi::xml_node firstElement(pugi::xml_node parent) {
 }
 
 // Where the last line break in the whitespace that ends a text begins ("\r\n"
-// counts from its "\r"); npos when that whitespace holds none.
+// counts from its "\r", and a file may break its lines with CR alone); npos
+// when that whitespace holds none.
 std::size_t lastLineBreakInTail(std::string_view text) {
     std::size_t at = text.size();
     while (at > 0 && isXmlSpace(text[at - 1])) --at;
-    const std::size_t nl = text.find_last_of('\n');
+    const std::size_t nl = text.find_last_of("\r\n");
     if (nl == std::string_view::npos || nl < at) return std::string_view::npos;
-    return nl > at && text[nl - 1] == '\r' ? nl - 1 : nl;
+    return text[nl] == '\n' && nl > at && text[nl - 1] == '\r' ? nl - 1 : nl;
 }
 
 // Places a new child at the end of parent with its own line. make(before)
@@ -249,7 +250,8 @@ std::string indentBefore(pugi::xml_node node) {
     const pugi::xml_node prev = node.previous_sibling();
     if (prev.type() != pugi::node_pcdata) return {};
     const std::string_view text = prev.value();
-    const auto nl = text.find_last_of('\n');
+    // A file may break its lines with CR alone.
+    const auto nl = text.find_last_of("\r\n");
     if (nl == std::string_view::npos) return isWhitespaceText(prev) ? std::string(text) : std::string();
     const std::string_view tail = text.substr(nl + 1);
     return std::all_of(tail.begin(), tail.end(), isXmlSpace) ? std::string(tail) : std::string();
@@ -258,7 +260,13 @@ std::string indentBefore(pugi::xml_node node) {
 std::string lineBreakNear(pugi::xml_node node) {
     for (pugi::xml_node n = node; n; n = n.parent()) {
         const pugi::xml_node prev = n.previous_sibling();
-        if (isWhitespaceText(prev)) return std::strstr(prev.value(), "\r\n") ? "\r\n" : "\n";
+        if (!isWhitespaceText(prev)) continue;
+        const std::string_view ws = prev.value();
+        if (ws.find("\r\n") != std::string_view::npos) return "\r\n";
+        // Line breaks of CR alone (some old editors write them) are kept
+        // too; an LF among them would make a line of its own elsewhere.
+        if (ws.find('\n') == std::string_view::npos && ws.find('\r') != std::string_view::npos) return "\r";
+        return "\n";
     }
     return "\n";
 }

@@ -35,7 +35,7 @@ void keepExplicitEmptyElements(pugi::xml_document& doc, std::string_view utf8);
 // The indentation in front of node: what follows the last line break of
 // the whitespace text just before it.
 std::string indentBefore(pugi::xml_node node);
-// The line break the file uses near node ("\r\n" or "\n").
+// The line break the file uses near node ("\r\n", "\n" or "\r").
 std::string lineBreakNear(pugi::xml_node node);
 // The indentation a new child of parent gets: that of its first element
 // child, or the parent's own one step deeper.

@@ -280,17 +280,30 @@ TEST(ConfigDocumentFile, ChangeTouchesOnlyItsOwnBytes) {
 }
 
 TEST(ConfigDocumentFile, NewLinesFollowTheFilesLineBreaksAndIndentation) {
-    TempFolder tmp;
-    writeFile(tmp / "d.xml", "<lib>\r\n\t<sets>\r\n\t\t<set name=\"a\"/>\r\n\t</sets>\r\n</lib>\r\n");
-    ConfigDocument doc;
-    ASSERT_TRUE(doc.load(tmp / "d.xml").ok());
-    appendElementIndented(doc.sets(), "set").append_attribute("name") = "b";
-    insertElementAfterIndented(doc.Finde_XML_SetByName("a"), "set").append_attribute("name") = "a2";
-    ASSERT_TRUE(doc.save().ok());
-    EXPECT_EQ(
-        readFile(tmp / "d.xml"),
-        "<lib>\r\n\t<sets>\r\n\t\t<set name=\"a\"/>\r\n\t\t<set name=\"a2\"/>\r\n\t\t<set name=\"b\"/>\r\n"
-        "\t</sets>\r\n</lib>\r\n");
+    // The file's text with each "|" replaced by the line break.
+    auto lines = [](std::string text, const std::string& lineBreak) {
+        for (auto at = text.find('|'); at != std::string::npos; at = text.find('|', at + lineBreak.size()))
+            text.replace(at, 1, lineBreak);
+        return text;
+    };
+    for (const std::string lineBreak : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(lineBreak == "\r" ? "CR" : lineBreak == "\n" ? "LF" : "CR LF");
+        TempFolder tmp;
+        writeFile(
+            tmp / "d.xml",
+            lines("<lib>|\t<sets>|\t\t<set name=\"a\"/>|\t</sets>|\t<messagegroups/>|</lib>|", lineBreak));
+        ConfigDocument doc;
+        ASSERT_TRUE(doc.load(tmp / "d.xml").ok());
+        appendElementIndented(doc.sets(), "set").append_attribute("name") = "b";
+        insertElementAfterIndented(doc.Finde_XML_SetByName("a"), "set").append_attribute("name") = "a2";
+        appendElementIndented(appendElementIndented(doc.messagegroups(), "messagegroup"), "message");
+        ASSERT_TRUE(doc.save().ok());
+        EXPECT_EQ(readFile(tmp / "d.xml"),
+                  lines("<lib>|\t<sets>|\t\t<set name=\"a\"/>|\t\t<set name=\"a2\"/>|\t\t<set name=\"b\"/>|"
+                        "\t</sets>|\t<messagegroups>|\t\t<messagegroup>|\t\t\t<message/>|\t\t</messagegroup>|"
+                        "\t</messagegroups>|</lib>|",
+                        lineBreak));
+    }
 }
 
 TEST(ConfigDocumentFile, Latin1FileKeepsItsEncoding) {
@@ -440,6 +453,8 @@ TEST(ConfigDocumentFile, NothingButMarkupAndWhitespaceMayStandOutsideTheRoot) {
         {"A<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<lib/>\n", 1, 1, "text outside the root element"},
         {"x<lib/>", 1, 1, "text outside the root element"},
         {"<lib/>\n\n  x\n", 3, 3, "text outside the root element"},
+        {"<lib/>\r\r  x\r", 3, 3, "text outside the root element"},
+        {"<lib/>\r\n\r\n  x\r\n", 3, 3, "text outside the root element"},
         {"<?xml version=\"1.0\"?>\n<lib/>\n<!-- c -->\n&amp;", 4, 1, "text outside the root element"},
         {"<lib/><![CDATA[x]]>", 1, 7, "text outside the root element"},
         {" <?xml version=\"1.0\"?><lib/>", 1, 2, "declaration is not at the very start"},
@@ -455,6 +470,9 @@ TEST(ConfigDocumentFile, NothingButMarkupAndWhitespaceMayStandOutsideTheRoot) {
         {"<?xml encoding=\"UTF-8\" version=\"1.0\"?><lib/>", 1, 7, "XML declaration"},
         {"<?xml version=\"1.0\" standalone=\"no\" encoding=\"UTF-8\"?><lib/>", 1, 37, "XML declaration"},
         {"<lib/><!DOCTYPE lib>", 1, 7, "document type declaration"},
+        // The parser ends the text at a NUL; what follows would be lost.
+        {std::string("<lib/>\n\0junk", 11), 2, 1, "NUL character"},
+        {std::string("<lib>\0</lib>", 12), 1, 6, "NUL character"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.content);

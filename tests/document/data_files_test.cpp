@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_size_limit.h"
 #include "temp_folder.h"
 
 namespace korvane {
@@ -79,6 +80,23 @@ TEST_F(Provisioning, DataFolderBlockedByAFile) {
     EXPECT_EQ(r.configuration.outcome, ProvisionOutcome::CopyFailed);
     EXPECT_FALSE(r.configuration.error.empty());
     EXPECT_EQ(readFile(data()), "not a folder");
+}
+
+TEST_F(Provisioning, FileSizeLimitIsNamedAsTheCause) {
+    // Room for the motor profiles (16 bytes), not for the library (18).
+    ProvisionReport r;
+    {
+        const test::FileSizeLimit limit(17);
+        r = provisionDataFolder(data(), program());
+    }
+    EXPECT_EQ(r.configuration.outcome, ProvisionOutcome::CopyFailed);
+    EXPECT_EQ(r.motorProfiles.outcome, ProvisionOutcome::Copied);
+    EXPECT_FALSE(std::filesystem::exists(data() / "korvane.xml"));
+    EXPECT_EQ(provisionMessage(r.configuration, "en"),
+              "The editor may write no file larger than 17 bytes (the file size limit of this process, "
+              "ulimit -f). " +
+                  (program() / "korvane.def").string() + " has 18 bytes and so was not copied to " +
+                  (data() / "korvane.xml").string() + ". Raise the limit and start the editor again.");
 }
 
 TEST_F(Provisioning, ExistingEvenIfBrokenLinkCountsAsPresent) {

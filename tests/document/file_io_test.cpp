@@ -59,6 +59,11 @@ TEST(FileIo, OnlyOurOwnLeftoversOfEndedSavesAreRemoved) {
         {".korvane.xml.tmpx_0", false},
         {".other.xml.tmp" + dead + "_0", false},
         {".korvane.xml.TMP" + dead + "_0", false},
+        // The copy of the library an export of an earlier version made.
+        {".korvane.xml.export-" + dead + "-3", true},
+        {".korvane.xml.export-" + alive + "-3", false},
+        {".korvane.xml.export-" + dead + "_3", false},
+        {".other.xml.export-" + dead + "-3", false},
     };
     TempFolder tmp;
     writeFile(tmp / "korvane.xml", "<lib/>");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "file_size_limit.h"
 #include "temp_folder.h"
@@ -43,14 +44,17 @@ const std::string kLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // kLibrary with each (from, to) replaced once, in order; a from that is not
 // found fails the test, so a mistyped expectation cannot pass silently.
-std::string edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
-    std::string s = kLibrary;
+std::string editedFrom(std::string s, std::initializer_list<std::pair<std::string, std::string>> edits) {
     for (const auto& [from, to] : edits) {
         const auto at = s.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) s.replace(at, from.size(), to);
     }
     return s;
+}
+
+std::string edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
+    return editedFrom(kLibrary, edits);
 }
 
 class Library : public ::testing::Test {
@@ -139,6 +143,109 @@ TEST_F(Library, EachOperationWritesItsChangeAndNothingElse) {
     }
 }
 
+// A file edited by hand: notes of other tags carry the names of entries and
+// stand in front of them, in the lists and inside a group. They are no
+// entries; every operation passes them by and leaves them as they are.
+const std::string kHandEdited = R"(<lib>
+  <sets>
+    <note name="A"/>
+    <set name="A">
+      <element name="Fader 1"><group>G</group><name>M</name></element>
+    </set>
+    <note name="B"/>
+  </sets>
+  <messagegroups>
+    <info name="G"><message name="M"/></info>
+    <messagegroup name="G">
+      <note name="N"/>
+      <message name="M"><left>B0,07,F1</left></message>
+    </messagegroup>
+    <info name="K"/>
+    <messagegroup name="H"/>
+  </messagegroups>
+</lib>
+)";
+
+TEST_F(Library, NotesOfOtherTagsAreNoEntries) {
+    auto hand = [](std::initializer_list<std::pair<std::string, std::string>> e) {
+        return editedFrom(kHandEdited, e);
+    };
+    const std::string setA =
+        "    <set name=\"A\">\n      <element name=\"Fader 1\"><group>G</group><name>M</name></element>\n    "
+        "</set>\n";
+    const std::string messageM = "      <message name=\"M\"><left>B0,07,F1</left></message>\n";
+    struct Row {
+        const char* what;
+        Operation op;
+        Result result;
+        std::string expected;  // the library file, or the export file
+    };
+    const std::filesystem::path out = tmp / "out.xml";
+    const Row rows[] = {
+        {"new configuration beside a note of its name", [](auto& d) { return newConfiguration(d, "B"); },
+         Result::Changed, hand({{"<note name=\"B\"/>\n", "<note name=\"B\"/>\n    <set name=\"B\"/>\n"}})},
+        {"duplicate configuration", [](auto& d) { return duplicateConfiguration(d, "A", "A2"); },
+         Result::Changed,
+         hand({{"<note name=\"B\"/>\n", "<note name=\"B\"/>\n" + editedFrom(setA, {{"\"A\"", "\"A2\""}})}})},
+        {"rename configuration", [](auto& d) { return renameConfiguration(d, "A", "Z"); }, Result::Changed,
+         hand({{"<set name=\"A\">", "<set name=\"Z\">"}})},
+        {"delete configuration", [](auto& d) { return deleteConfiguration(d, "A"); }, Result::Changed,
+         hand({{setA, ""}})},
+        {"new group beside a note of its name", [](auto& d) { return newGroup(d, "K"); }, Result::Changed,
+         hand({{"<messagegroup name=\"H\"/>\n",
+                "<messagegroup name=\"H\"/>\n    <messagegroup name=\"K\"/>\n"}})},
+        {"duplicate group", [](auto& d) { return duplicateGroup(d, "G", "G2"); }, Result::Changed,
+         hand({{"<messagegroup name=\"H\"/>\n",
+                "<messagegroup name=\"H\"/>\n    <messagegroup name=\"G2\">\n"
+                "      <note name=\"N\"/>\n" +
+                    messageM + "    </messagegroup>\n"}})},
+        {"rename group: the references follow the group", [](auto& d) { return renameGroup(d, "G", "X"); },
+         Result::Changed,
+         hand({{"<group>G</group>", "<group>X</group>"},
+               {"<messagegroup name=\"G\">", "<messagegroup name=\"X\">"}})},
+        {"delete group", [](auto& d) { return deleteGroup(d, "G"); }, Result::Changed,
+         hand({{"    <messagegroup name=\"G\">\n      <note name=\"N\"/>\n" + messageM +
+                    "    </messagegroup>\n",
+                ""}})},
+        {"new message beside a note of its name", [](auto& d) { return newMessage(d, "G", "N"); },
+         Result::Changed, hand({{messageM, messageM + "      <message name=\"N\"/>\n"}})},
+        {"duplicate message", [](auto& d) { return duplicateMessage(d, "G", "M", "M2"); }, Result::Changed,
+         hand({{messageM, messageM + editedFrom(messageM, {{"\"M\"", "\"M2\""}})}})},
+        {"rename message", [](auto& d) { return renameMessage(d, "G", "M", "Q"); }, Result::Changed,
+         hand({{"<name>M</name>", "<name>Q</name>"},
+               {"<message name=\"M\"><left>", "<message name=\"Q\"><left>"}})},
+        {"delete message", [](auto& d) { return deleteMessage(d, "G", "M"); }, Result::Changed,
+         hand({{messageM, ""}})},
+        {"move message", [](auto& d) { return moveMessage(d, "G", "M", "H"); }, Result::Changed,
+         hand({{"<group>G</group>", "<group>H</group>"},
+               {messageM, ""},
+               {"<messagegroup name=\"H\"/>",
+                "<messagegroup name=\"H\">\n" + messageM + "    </messagegroup>"}})},
+        {"copy message", [](auto& d) { return copyMessage(d, "G", "M", "H"); }, Result::Changed,
+         hand({{"<messagegroup name=\"H\"/>",
+                "<messagegroup name=\"H\">\n" + messageM + "    </messagegroup>"}})},
+        {"a note is no target group", [](auto& d) { return moveMessage(d, "G", "M", "K"); },
+         Result::Unchanged, kHandEdited},
+        {"export configuration", [&](auto& d) { return exportConfiguration(d, "A", out); }, Result::Exported,
+         "<lib>\n  <sets>\n" + setA + "  </sets>\n  <messagegroups>\n    <messagegroup name=\"G\">\n" +
+             messageM + "    </messagegroup>\n  </messagegroups>\n</lib>\n"},
+        {"export group", [&](auto& d) { return exportGroup(d, "G", out); }, Result::Exported,
+         "<lib>\n  <messagegroups>\n    <messagegroup name=\"G\">\n      <note name=\"N\"/>\n" + messageM +
+             "    </messagegroup>\n  </messagegroups>\n</lib>\n"},
+    };
+    for (const auto& r : rows) {
+        writeFile(file(), kHandEdited);
+        ASSERT_TRUE(doc.load(file()).ok());
+        const LibraryOutcome o = r.op(doc);
+        EXPECT_EQ(o.result, r.result) << r.what << ": " << o.problem("en");
+        EXPECT_EQ(readFile(r.result == Result::Exported ? out : file()), r.expected) << r.what;
+    }
+    writeFile(file(), kHandEdited);
+    ASSERT_TRUE(doc.load(file()).ok());
+    EXPECT_EQ(groupUsage(doc, "G"), (Usage{1, 1}));
+    EXPECT_EQ(messageUsage(doc, "G", "M"), (Usage{1, 1}));
+}
+
 TEST_F(Library, RefusalsAndNoOpsLeaveTheFileByteIdentical) {
     struct Row {
         const char* what;
@@ -152,6 +259,24 @@ TEST_F(Library, RefusalsAndNoOpsLeaveTheFileByteIdentical) {
         {"blank name", [](auto& d) { return newGroup(d, "   "); }, Result::Refused, "library.name.unusable"},
         {"control character", [](auto& d) { return newMessage(d, "G", "a\tb"); }, Result::Refused,
          "library.name.unusable"},
+        {"leading space", [](auto& d) { return newConfiguration(d, " S1"); }, Result::Refused,
+         "library.name.edge_space"},
+        {"trailing space", [](auto& d) { return renameConfiguration(d, "A", "S1 "); }, Result::Refused,
+         "library.name.edge_space"},
+        {"trailing no-break space", [](auto& d) { return duplicateConfiguration(d, "A", "S1\xC2\xA0"); },
+         Result::Refused, "library.name.edge_space"},
+        {"group with a leading space", [](auto& d) { return newGroup(d, " G"); }, Result::Refused,
+         "library.name.edge_space"},
+        {"group renamed with a trailing space", [](auto& d) { return renameGroup(d, "G", "G "); },
+         Result::Refused, "library.name.edge_space"},
+        {"group copied with a leading space", [](auto& d) { return duplicateGroup(d, "G", " G2"); },
+         Result::Refused, "library.name.edge_space"},
+        {"message with a trailing space", [](auto& d) { return newMessage(d, "G", "P "); }, Result::Refused,
+         "library.name.edge_space"},
+        {"message renamed with a leading space", [](auto& d) { return renameMessage(d, "G", "M", " Q"); },
+         Result::Refused, "library.name.edge_space"},
+        {"message copied with a trailing space", [](auto& d) { return duplicateMessage(d, "G", "M", "Q "); },
+         Result::Refused, "library.name.edge_space"},
         {"configuration exists", [](auto& d) { return newConfiguration(d, "A"); }, Result::Refused,
          "library.config.exists"},
         {"copy onto a configuration", [](auto& d) { return duplicateConfiguration(d, "A", "B"); },
@@ -311,16 +436,32 @@ TEST_F(Library, ExportNeverReplacesTheLibraryNorLeavesHalfAFile) {
     }
     EXPECT_EQ(readFile(file()), kLibrary);
 
+    // Nothing but the export is written: it fits where a second copy of the
+    // library would not, and no other file is left in the folder, after
+    // the export nor after one that failed.
     const auto target = tmp / "out.xml";
+    auto names = [&] {
+        std::set<std::string> in;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) in.insert(e.path().filename());
+        return in;
+    };
+    const std::set<std::string> expected{"lib.xml", "link.xml", "out.xml"};
+    {
+        const test::FileSizeLimit room(kLibrary.size() / 2);
+        EXPECT_EQ(exportGroup(doc, "H", target).result, Result::Exported);
+    }
+    EXPECT_EQ(readFile(target),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lib>\n  <!-- kept -->\n"
+              "  <messagegroups>\n    <messagegroup name=\"H\">\n      <message name=\"M\"/>\n"
+              "    </messagegroup>\n  </messagegroups>\n</lib>\n");
+    EXPECT_EQ(names(), expected);
     writeFile(target, "earlier export");
     {
         const test::FileSizeLimit full(64);
         EXPECT_EQ(exportConfiguration(doc, "A", target).result, Result::Failed);
     }
     EXPECT_EQ(readFile(target), "earlier export");
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.path())) ++files;
-    EXPECT_EQ(files, 3u) << "a temporary file was left behind";
+    EXPECT_EQ(names(), expected);
 }
 
 TEST_F(Library, OpeningSomethingElseKeepsTheWorkingLibrary) {
