@@ -233,15 +233,11 @@ LibraryOutcome refusal(std::string key, std::vector<std::string> values) {
     return o;
 }
 
-namespace {
-// Why a name for a new or renamed configuration, group or message is refused;
-// nothing when it is usable.
 std::optional<LibraryOutcome> nameRefusal(std::string_view name) {
     if (!isUsableName(name)) return refusal("library.name.unusable");
     if (hasEdgeSpace(name)) return refusal("library.name.edge_space", {std::string(name)});
     return std::nullopt;
 }
-}  // namespace
 
 std::string TableText::text(std::string_view language) const {
     const std::string_view pattern = korvane::text(key, language);

@@ -92,6 +92,10 @@ bool isUsableName(std::string_view name);
 // A refusal for the user, with the text table's key and its values.
 LibraryOutcome refusal(std::string key, std::vector<std::string> values = {});
 
+// Why a name for a new or renamed configuration, group or message is refused
+// (unusable, or a space at either end); nothing when it may be used.
+std::optional<LibraryOutcome> nameRefusal(std::string_view name);
+
 // ---- configurations ------------------------------------------------------
 // Names must be unique among the configurations; the copy and the renamed
 // configuration keep their place at the end / in the list.

@@ -294,7 +294,7 @@ bool writeImport(ConfigDocument& doc, const std::string& setName, const std::str
 
 LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName, const ImportPlan& plan) {
     const std::string name(setName);
-    if (!isUsableName(name)) return refusal("library.name.unusable");
+    if (auto refused = nameRefusal(name)) return *refused;
     if (doc.Finde_XML_SetByName(name)) return refusal("library.config.exists", {name});
     // A group named like a "no assignment" entry could never be chosen.
     std::string group = unusedGroupName(doc, name);

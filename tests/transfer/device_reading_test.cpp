@@ -368,6 +368,7 @@ TEST(DeviceReading, ImportIsOneCheckedChange) {
         {"   ", LibraryOutcome::Result::Refused, "library.name.unusable"},
         {"Zeile\nZwei", LibraryOutcome::Result::Refused, "library.name.unusable"},
         {"CC Standard", LibraryOutcome::Result::Refused, "library.config.exists"},
+        {" S1", LibraryOutcome::Result::Refused, "library.name.edge_space"},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
