@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 #include <regex>
 
 #include "editor_rig.h"
+#include "exchange_status.h"
 #include "form_main.h"
+#include "form_main_access.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
 #include "jack_server.h"
@@ -146,11 +150,25 @@ void MotorProfileOverJack::sentFromTheWindowAndCommitted() {
     QVERIFY(!w->bt_Burn->isEnabled());
     w->bt_Send->click();
     // The send runs on in the event loop; the window stays responsive and
-    // the commit comes free only at its end.
+    // the commit comes free only at its end. Nothing that would start
+    // another exchange is offered meanwhile.
     QVERIFY(!w->bt_Burn->isEnabled());
+    for (QWidget* other : std::initializer_list<QWidget*>{w->bt_Read, w->bt_Test, editor.sendButton(),
+                                                          editor.monitor().btAskFirmwareVersion})
+        QVERIFY2(!other->isEnabled(), qPrintable(other->objectName()));
     QVERIFY(runUntil([&] { return w->bt_Burn->isEnabled(); }, 20s));
+    QVERIFY(editor.sendButton()->isEnabled() && editor.monitor().btAskFirmwareVersion->isEnabled());
+    // Done is said in the main window's status bar, without a box.
+    const std::string language = TFormMainTestAccess::language(editor.main()).toStdString();
+    const QRegularExpression seconds(QStringLiteral("[0-9]+[.,][0-9] s$"));
+    QCOMPARE(
+        editor.main().statusBar()->currentMessage().replace(seconds, "T s"),
+        QString::fromStdString(korvane::profileSentText(language, "default", 0)).replace(seconds, "T s"));
+    QVERIFY(editor.boxes().shown().empty());
     w->bt_Burn->click();
     QVERIFY(!w->bt_Burn->isEnabled());
+    QCOMPARE(editor.main().statusBar()->currentMessage(),
+             korvane::e2e::uiText("exchange.status.profileBurnt", language));
     const bool stored = runUntil([&] { return profileStores(sim_->stateText()) == 1; }, 20s);
     QVERIFY2(stored, (sim_->stateText() + sim_->errors()).c_str());
     QCOMPARE(storedProfiles(sim_->stateText()), expected_);
