@@ -261,6 +261,10 @@ private:
     }
 
     void finished(const FetchResult& result) {
+        // A read that ended early is said in the status bar as well as in
+        // the box that tells why.
+        if (result.outcome != FetchResult::Outcome::Complete)
+            w_.ShowStatusNote(trText("exchange.status.readEnded", w_.language));
         if (purpose_ == Purpose::MotorProfiles) {
             auto done = std::move(profilesDone_);
             profilesDone_ = nullptr;
