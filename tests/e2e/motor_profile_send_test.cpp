@@ -26,6 +26,7 @@
 #include "motor_profile.h"
 #include "motor_profile_document.h"
 #include "process.h"
+#include "texts.h"
 
 using korvane::e2e::EditorSession;
 using korvane::e2e::runUntil;
@@ -147,6 +148,21 @@ void MotorProfileOverJack::sentFromTheWindowAndCommitted() {
     w->FormActivate();
     QCOMPARE(w->cb_MotorProfile->currentText(), QStringLiteral("default"));
 
+    // A send ended early (the editor opened anew from the menu) says how far
+    // it got, in a box and in the status bar.
+    const std::string language = TFormMainTestAccess::language(editor.main()).toStdString();
+    w->bt_Send->click();
+    open->trigger();
+    QCOMPARE(editor.boxes().texts(korvane::ScriptedDialogs::Kind::Error),
+             QStringList{QString::fromStdString(
+                 korvane::textWithAll("exchange.profileCancelled", language, {"default", "1"}))});
+    QCOMPARE(editor.main().statusBar()->currentMessage(),
+             QString::fromStdString(
+                 korvane::textWithAll("exchange.status.profileCancelled", language, {"default", "1"})));
+    QVERIFY(editor.sendButton()->isEnabled());
+    editor.boxes().clear();
+    w->FormActivate();
+
     QVERIFY(!w->bt_Burn->isEnabled());
     w->bt_Send->click();
     // The send runs on in the event loop; the window stays responsive and
@@ -159,7 +175,6 @@ void MotorProfileOverJack::sentFromTheWindowAndCommitted() {
     QVERIFY(runUntil([&] { return w->bt_Burn->isEnabled(); }, 20s));
     QVERIFY(editor.sendButton()->isEnabled() && editor.monitor().btAskFirmwareVersion->isEnabled());
     // Done is said in the main window's status bar, without a box.
-    const std::string language = TFormMainTestAccess::language(editor.main()).toStdString();
     const QRegularExpression seconds(QStringLiteral("[0-9]+[.,][0-9] s$"));
     QCOMPARE(
         editor.main().statusBar()->currentMessage().replace(seconds, "T s"),
