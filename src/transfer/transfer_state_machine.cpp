@@ -135,6 +135,7 @@ void TTransferStateMachine::VersionsAbfrage() {
     const std::int64_t now = host_.nowMs();
     forgetExpiredQueries(now);
     unanswered_.push_back({++queriesSent_, now});
+    owed_.push_back(now);
     ++queriesSinceStep_;
     host_.MidiSend(CommandPacket(sysex::kCmdVersionQuery));
 }
@@ -143,6 +144,7 @@ void TTransferStateMachine::queryWentOut() {
     const std::int64_t now = host_.nowMs();
     forgetExpiredQueries(now);
     unanswered_.push_back({++queriesSent_, now});
+    owed_.push_back(now);
 }
 
 void TTransferStateMachine::forgetExpiredQueries(std::int64_t now) {
@@ -242,6 +244,9 @@ bool TTransferStateMachine::onSysEx(const ByteString& message) {
         answered = unanswered_.front();
         unanswered_.pop_front();
     }
+    while (!owed_.empty() && now - owed_.front() > kOwedAnswerMs) owed_.pop_front();
+    const bool owed = !owed_.empty();
+    if (owed) owed_.pop_front();
 
     const std::string version = VersionText(message);
     host_.versionReceived(version);
@@ -259,7 +264,7 @@ bool TTransferStateMachine::onSysEx(const ByteString& message) {
         return false;
     }
 
-    if (!answered && transferRunning()) {
+    if (!owed && transferRunning()) {
         // No query of ours is open that this could answer: someone besides
         // the device talks on the input, and any reply of this transfer
         // may have been that one's. (A version the editor does not accept

@@ -46,7 +46,10 @@
 // -- be it one more than there were queries, or one that arrives after a
 // step and before the step's first query went out when nothing asked before
 // the step is still open. The transfer then ends without success and says
-// that more than one device seems to answer on the input.
+// that more than one device seems to answer on the input. For this count a
+// query stays owed twice its answer time: a reply the program could only
+// handle late (held up for a moment) is dropped as before, not taken for a
+// stranger's.
 //
 // Time-outs. The first two queries of a transfer are answered within 2000 ms
 // or the transfer ends with the not-responding text. Every later wait ends
@@ -179,6 +182,8 @@ public:
     static constexpr int kMinAttempts = 100;
     // A reply later than this after its query is not taken as its answer.
     static constexpr int kLatestAnswerMs = 2000;
+    // A reply that finds no query asked within this time cannot be the device's.
+    static constexpr int kOwedAnswerMs = 2 * kLatestAnswerMs;
 
     explicit TTransferStateMachine(TransferHost& host);
 
@@ -209,7 +214,10 @@ public:
     // since queries follow each other faster than its answer time runs out
     // it would do so for every reply of the next transfer, each step's first
     // reply then being dropped as an answer to the step before.
-    void forgetQueries() { unanswered_.clear(); }
+    void forgetQueries() {
+        unanswered_.clear();
+        owed_.clear();
+    }
     // A version query went out by another way than VersionsAbfrage (typed
     // into the monitor's send panel): its reply is no stranger's.
     void queryWentOut();
@@ -261,6 +269,10 @@ private:
     std::uint64_t queriesSent_ = 0;     // numbers every query sent
     std::uint64_t stepAfter_ = 0;       // queries numbered above this went out after the last step
     std::deque<SentQuery> unanswered_;  // oldest first
+    // Send times of the queries no reply has been counted against yet, kept
+    // twice as long as a reply may take: a reply handled late because the
+    // program was held up is still the device's, one that finds none is not.
+    std::deque<std::int64_t> owed_;
     int replyTimeMs_ = 0;
     int pollMs_ = 0;   // the pace of the current wait
     int timerMs_ = 0;  // the interval the host's timer runs at

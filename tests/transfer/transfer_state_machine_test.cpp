@@ -216,6 +216,33 @@ TEST(TransferStateMachine, QueriesLostWithClosedPortsAreForgotten) {
     }
 }
 
+// A second talker shows as a reply that no query asked for. A reply of the
+// device's that the program could only handle late (it was held up for
+// seconds) is past its answer time, but still owed: it is dropped, and the
+// transfer goes on. One more than there were queries ends it.
+TEST(TransferStateMachine, RepliesWithoutAQueryEndTheTransferLateOnesDoNot) {
+    FakeHost host;
+    TTransferStateMachine m(host);
+    m.startConfigTransfer(testing::joined({packet(1), packet(2)}));
+    answer(host, m);
+    answer(host, m);
+    ASSERT_EQ(m.state(), CONTINUE_SEND_CONFIG);
+    host.advance(20, m);  // the packet's first query
+    host.now += 2500;     // held up: no tick, the reply waits in the queue
+    host.take();
+    m.onSysEx(kReply0304);
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"info ACK ignored, query was asked before the last step"}));
+    EXPECT_EQ(m.state(), CONTINUE_SEND_CONFIG);
+
+    m.onSysEx(kReply0304);  // nobody asked for this one
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"error version reply without an open query: more than one "
+                                        "device answers, transfer aborted",
+                                        "second talker", "InitSendButton"}));
+    EXPECT_EQ(m.state(), IDLE);
+}
+
 TEST(TransferStateMachine, OlderFirmwareIsServedLikeTheCurrentOne) {
     FakeHost host;
     TTransferStateMachine m(host);
