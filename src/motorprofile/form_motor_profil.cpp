@@ -841,8 +841,9 @@ void TFormMotorProfil::bt_BurnClick() {
         sent = FormMIDIMon->MidiSend(commit);
     }
     // A store command the port did not take stores nothing: say so rather
-    // than nothing at all.
+    // than nothing at all, and let the user try again.
     if (!sent) {
+        bt_Burn->setEnabled(true);
         Box([&](Dialogs& d) { d.error(txt("midi.noInterface")); });
         return;
     }

@@ -180,6 +180,13 @@ void MotorProfileOverJack::sentFromTheWindowAndCommitted() {
         editor.main().statusBar()->currentMessage().replace(seconds, "T s"),
         QString::fromStdString(korvane::profileSentText(language, "default", 0)).replace(seconds, "T s"));
     QVERIFY(editor.boxes().shown().empty());
+    // A store command the port does not take is told, and may be tried again.
+    w->SendBytes = [](const korvane::ByteString&) { return false; };
+    w->bt_Burn->click();
+    QCOMPARE(editor.boxes().texts(korvane::ScriptedDialogs::Kind::Error).size(), 1);
+    QVERIFY(w->bt_Burn->isEnabled());
+    editor.boxes().clear();
+    w->SendBytes = nullptr;
     w->bt_Burn->click();
     QVERIFY(!w->bt_Burn->isEnabled());
     QCOMPARE(editor.main().statusBar()->currentMessage(),
