@@ -52,6 +52,8 @@ enum ExitCode {
     kNotEncodable = 3,
     kNoAnswer = 4,
     kNoSuchPort = 5,
+    // 6 and 7 are the read-back's.
+    kSecondTalker = 8,
 };
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
@@ -177,7 +179,8 @@ int cmdEncode(const std::string& documentPath, const std::string& configuration)
 // Hosts the transfer state machine on the Qt event loop.
 class CliTransferHost : public cli::EventLoopHost<TransferHost> {
 public:
-    CliTransferHost(MidiOutputConnection& out, bool verbose) : EventLoopHost(out, verbose) {
+    CliTransferHost(MidiOutputConnection& out, bool verbose, std::string inName)
+        : EventLoopHost(out, verbose), inName_(std::move(inName)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { machine.onTimer(); });
     }
 
@@ -185,8 +188,10 @@ public:
     std::optional<int> exitCode;
 
     void showFailure(TransferFailure failure) override {
-        if (!notRespondingShown_) std::cerr << normalizeLineEnds(tx(failureTextKey(failure))) << "\n";
+        if (!notRespondingShown_)
+            std::cerr << normalizeLineEnds(failureText(failure, kLanguage, inName_)) << "\n";
         notRespondingShown_ = true;
+        if (!failure_) failure_ = failure;
     }
     void setSendCaption(SendCaption) override {}
     void InitSendButton() override {}
@@ -213,6 +218,10 @@ public:
                 finish(kOk);
                 break;
             case TransferStage::Aborted:
+                if (failure_ == TransferFailure::SecondTalker) {
+                    finish(kSecondTalker);
+                    break;
+                }
                 std::cerr << tx("cli.checkDevice") << "\n";
                 finish(kNoAnswer);
                 break;
@@ -227,6 +236,8 @@ private:
     }
 
     bool notRespondingShown_ = false;
+    std::string inName_;
+    std::optional<TransferFailure> failure_;
 };
 
 int cmdSend(int argc, char** argv, const std::string& documentPath, const std::string& configuration,
@@ -246,7 +257,7 @@ int cmdSend(int argc, char** argv, const std::string& documentPath, const std::s
             if (host && !host->exitCode) host->machine.onSysEx(message);
         });
     if (!ports) return kNoSuchPort;
-    host = std::make_unique<CliTransferHost>(*ports->output, verbose);
+    host = std::make_unique<CliTransferHost>(*ports->output, verbose, inName);
 
     watch.reset();  // the ports are open
     std::cout << tx("cli.stage.encoded", std::to_string(result.packets.size())) << std::endl;
@@ -273,7 +284,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << tx("cli.help") << tx("readback.cli.help") << tx("readback.cli.motorHelp")
-                      << tx("cli.profile.help");
+                      << tx("cli.profile.help") << tx("exchange.cli.exitCode");
             return kOk;
         } else if (arg == "--version") {
             std::cout << "korvane " << kVersion << "\n";

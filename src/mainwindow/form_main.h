@@ -163,7 +163,9 @@ public:
     // The monitor window gets the send button hooks of the transfer here.
     void setMonitorWindow(TFormMIDIMon* monitor);
     void setMidiInterfaceDialog(TFormMidiInterface* dialog) { FormMidiInterface = dialog; }
-    void setMotorProfileWindow(TFormMotorProfil* window) { FormMotorProfil = window; }
+    // The motor profile editor tells here when its send starts and ends, and
+    // what it has done, for the status bar.
+    void setMotorProfileWindow(TFormMotorProfil* window);
     void setAboutBox(QWidget* window) { Form4 = window; }
 
     // How FormShow makes the two port objects. The program uses the
@@ -251,6 +253,16 @@ public:
     void ShowTransferProgress(korvane::TransferStage stage, int packetIndex, int packetCount);
     // Sets the caption of btSend (the transfer shows its stages there).
     void SetSendCaption(const QString& caption);
+    // Whether an exchange with the device runs: a configuration send, a
+    // motor profile send or a read-back of the device.
+    bool ExchangeRunning() const;
+    // While an exchange runs, every command that would start another one is
+    // disabled (here, in the monitor and in the motor profile editor); they
+    // are enabled again when it has ended. Called whenever one starts or ends.
+    void UpdateExchangeCommands();
+    // A short line in the status bar for a few seconds (a finished send, an
+    // export); no box.
+    void ShowStatusNote(const QString& text);
 
     // ---------------------------------------------------------------- connection
     void UpdateConnectionStatus();
@@ -530,6 +542,13 @@ private:
     OutputPortFactory MakeOutputPort;
     TransferStarter StartTransfer;
     UrlOpener OpenUrl;
+    // The configuration send from the click to its end (encoding included,
+    // before the transfer itself runs), its configuration and when its
+    // transfer started, for the status bar's note at the end.
+    bool ConfigurationSending = false;
+    QString SendingConfiguration;
+    int SendingPackets = 0;
+    std::int64_t SendStartedMs = 0;
 
     // The built action of each menu table row, by row (a menu's menu action).
     std::vector<QAction*> MenuActions;

@@ -262,6 +262,7 @@ void TFormMain::Menu_Exportiere_Konfiguration_Click() {
                 LibraryText("library.export.left_out", {names.join(QStringLiteral(", "))});
     }
     dialogs().info(text);
+    ShowStatusNote(LibraryText("exchange.status.exported", {glb_KonfigName, withXmlExtension(*path)}));
 }
 
 // ---------------------------------------------------------------- groups

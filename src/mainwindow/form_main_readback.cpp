@@ -28,6 +28,7 @@
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
 #include "form_midimon.h"
+#include "form_motor_profil.h"
 #include "log_class.h"
 #include "surface_map.h"
 #include "transfer_state_machine.h"
@@ -174,6 +175,7 @@ public:
         }
         purpose_ = purpose;
         if (fetch.running()) showLine(trText("readback.fetching", w_.language));
+        w_.UpdateExchangeCommands();
     }
 
     // The motor profile editor reads the device through this same fetch, so
@@ -188,6 +190,7 @@ public:
         if (!refused.empty()) return refused;
         purpose_ = Purpose::MotorProfiles;
         profilesDone_ = std::move(done);
+        w_.UpdateExchangeCommands();
         return {};
     }
 
@@ -204,12 +207,17 @@ public:
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
     bool transferRunning() override {
-        return w_.FormMIDIMon && transferRunningIn(w_.FormMIDIMon->MyStateMachine());
+        // A motor profile send counts too: the device would take its packets
+        // while it dumps.
+        return (w_.FormMIDIMon && transferRunningIn(w_.FormMIDIMon->MyStateMachine())) ||
+               (w_.FormMotorProfil && w_.FormMotorProfil->sendInProgress());
     }
     void log(std::string_view line) override { LogInfo(std::string(line)); }
     void fetchFinished(const FetchResult& result) override {
         // Boxes are shown after the input handler that brought the last
-        // message has returned, never inside it.
+        // message has returned, never inside it; the commands that waited
+        // for the fetch come back at once.
+        w_.UpdateExchangeCommands();
         QTimer::singleShot(0, this, [this, result] { finished(result); });
     }
 
@@ -253,6 +261,10 @@ private:
     }
 
     void finished(const FetchResult& result) {
+        // A read that ended early is said in the status bar as well as in
+        // the box that tells why.
+        if (result.outcome != FetchResult::Outcome::Complete)
+            w_.ShowStatusNote(trText("exchange.status.readEnded", w_.language));
         if (purpose_ == Purpose::MotorProfiles) {
             auto done = std::move(profilesDone_);
             profilesDone_ = nullptr;

@@ -3,20 +3,70 @@
 // element selected on the map while it is encoded, moves the progress bar,
 // and hands the packet stream to the monitor window's transfer.
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <chrono>
 
 #include "config_encoder.h"
 #include "dialogs.h"
+#include "exchange_status.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
 #include "form_midimon.h"
+#include "form_motor_profil.h"
+
+namespace {
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 void TFormMain::setTransferStarter(TransferStarter starter) { StartTransfer = std::move(starter); }
+
+void TFormMain::setMotorProfileWindow(TFormMotorProfil* window) {
+    if (FormMotorProfil && FormMotorProfil != window) {
+        // The window may outlive this wiring: it must not call back here.
+        FormMotorProfil->OnSendChanged = nullptr;
+        FormMotorProfil->OnStatusNote = nullptr;
+    }
+    FormMotorProfil = window;
+    if (!window) return;
+    window->OnSendChanged = [this] { UpdateExchangeCommands(); };
+    window->OnStatusNote = [this](const QString& note) { ShowStatusNote(note); };
+}
+
+bool TFormMain::ExchangeRunning() const {
+    return ConfigurationSending || (FormMIDIMon && FormMIDIMon->stateMachine().transferRunning()) ||
+           DeviceFetchRunning() || (FormMotorProfil && FormMotorProfil->sendInProgress());
+}
+
+void TFormMain::UpdateExchangeCommands() {
+    // Two exchanges at once would take each other's replies, and a request
+    // over a running send ends it: while one runs, nothing may start another.
+    const bool busy = ExchangeRunning();
+    // A configuration send's own controls are given back by InitSendButton.
+    if (!ConfigurationSending) {
+        btSend->setEnabled(!busy);
+        Menu_Sende_Konfiguration_->setEnabled(!busy);
+    }
+    for (const char16_t* name : {u"Menu_Compare_With_Device_", u"Menu_Import_From_Device_"})
+        if (QAction* entry = menuEntry(name)) entry->setEnabled(!busy);
+    if (FormMIDIMon) FormMIDIMon->SetExchangeRunning(busy);
+    if (FormMotorProfil) FormMotorProfil->SetExchangeRunning(busy);
+}
+
+void TFormMain::ShowStatusNote(const QString& text) {
+    statusBar()->showMessage(text, korvane::kExchangeStatusMs);
+}
 
 void TFormMain::btSendClick() {
     // A transfer would take the device's dump for acknowledgements.
@@ -24,6 +74,9 @@ void TFormMain::btSendClick() {
         korvane::dialogs().info(trText("readback.fetchRunning", language));
         return;
     }
+    // Disabled while another exchange runs; a shortcut already on its way
+    // must not start a second one.
+    if (ExchangeRunning()) return;
     if (bMIDIinCreated && bMIDIoutCreated) {
         KonfigurationZumKorvaneSenden();
     } else {
@@ -34,6 +87,9 @@ void TFormMain::btSendClick() {
 void TFormMain::Menu_Sende_Konfiguration_Click() { btSendClick(); }
 
 void TFormMain::KonfigurationZumKorvaneSenden() {
+    ConfigurationSending = true;
+    SendingConfiguration = CB_Set->currentText();
+    UpdateExchangeCommands();
     btSend->setEnabled(false);
     gb_MessageAuswahl->setEnabled(false);
     gb_Message->setEnabled(false);
@@ -104,6 +160,8 @@ bool TFormMain::KonfigurationSenden() {
         korvane::TransferStage::PacketSent, 0, static_cast<int>(result.packets.size()));
     ProgressBar1->setRange(0, start.maximum);
     ProgressBar1->setValue(start.value);
+    SendingPackets = static_cast<int>(result.packets.size());
+    SendStartedMs = steadyMs();
 
     if (StartTransfer) {
         StartTransfer(result.stream);
@@ -122,13 +180,25 @@ void TFormMain::InitSendButton() {
     gb_Message->setEnabled(true);
     gb_MessageAuswahl->setEnabled(true);
     Menu_Sende_Konfiguration_->setEnabled(true);
+    ConfigurationSending = false;
+    UpdateExchangeCommands();
 }
 
 void TFormMain::SetSendCaption(const QString& caption) { btSend->setText(caption); }
 
 void TFormMain::ShowTransferProgress(korvane::TransferStage stage, int packetIndex, int packetCount) {
-    // The end, good or bad, is InitSendButton's: it empties the bar.
-    if (stage == korvane::TransferStage::Finished || stage == korvane::TransferStage::Aborted) return;
+    // The end, good or bad, is InitSendButton's: it empties the bar. The
+    // status bar says how it ended; a failure has had its box as well.
+    if (stage == korvane::TransferStage::Finished) {
+        ShowStatusNote(
+            fromStd(korvane::configurationSentText(language.toStdString(), SendingConfiguration.toStdString(),
+                                                   SendingPackets, steadyMs() - SendStartedMs)));
+        return;
+    }
+    if (stage == korvane::TransferStage::Aborted) {
+        ShowStatusNote(trTextWith("exchange.status.sendFailed", language, SendingConfiguration));
+        return;
+    }
     const korvane::TransferProgress p = korvane::transferProgress(stage, packetIndex, packetCount);
     ProgressBar1->setRange(0, p.maximum);
     ProgressBar1->setValue(p.value);

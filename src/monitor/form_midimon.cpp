@@ -97,6 +97,7 @@ public:
     }
     void InitSendButton() override {
         if (mon_.OnInitSendButton) mon_.OnInitSendButton();
+        mon_.updateRequestButtons();
     }
     void stageReached(TransferStage stage, int packetIndex, int packetCount) override {
         if (mon_.OnTransferStage) mon_.OnTransferStage(stage, packetIndex, packetCount);
@@ -462,7 +463,22 @@ void TFormMIDIMon::reportLostInput() {
     addNote(QString::fromStdString(textWith("monitor.inputLost", uiLanguage().toStdString(), count)));
 }
 
-void TFormMIDIMon::SendConfiguration(ByteString stream) { machine_->startConfigTransfer(std::move(stream)); }
+void TFormMIDIMon::SendConfiguration(ByteString stream) {
+    machine_->startConfigTransfer(std::move(stream));
+    updateRequestButtons();
+}
+
+void TFormMIDIMon::SetExchangeRunning(bool running) {
+    exchangeRunning_ = running;
+    updateRequestButtons();
+}
+
+bool TFormMIDIMon::requestsBlocked() const { return exchangeRunning_ || machine_->transferRunning(); }
+
+void TFormMIDIMon::updateRequestButtons() {
+    const bool enabled = !requestsBlocked();
+    for (QPushButton* b : {btAskFirmwareVersion, btAskProfiles, btAskConfiguration}) b->setEnabled(enabled);
+}
 
 bool TFormMIDIMon::MidiSend(const ByteString& SysEx) {
     lastSendError_.clear();
@@ -518,11 +534,15 @@ void TFormMIDIMon::MIDIMonitorInput() {
         if (event->MidiMessage == 0xF0) {
             ByteString bytes;
             if (event->Sysex) bytes.assign(event->Sysex.get(), event->Sysex.get() + event->SysexLength);
+            // Recorded before the reply step and the read-back see it: what
+            // they send in answer (the next packet, the next request) is
+            // recorded as it goes out, and the record must read in the order
+            // things happened.
+            recordSysEx(bytes, Direction::In);
+            if (OnSysExReceived) OnSysExReceived(bytes);
             // An unsupported firmware version ends this notification; what
             // is still queued is handled on the next one.
-            if (OnSysExReceived) OnSysExReceived(bytes);
             if (!machine_->onSysEx(bytes)) break;
-            recordSysEx(bytes, Direction::In);
         } else {
             const std::uint8_t b[3] = {event->MidiMessage, event->Data1, event->Data2};
             recordShort(b, event->Time, Direction::In);
@@ -726,7 +746,13 @@ void TFormMIDIMon::sendFromPanel(const ByteString& bytes) {
         dialogs().error(uiText("midi.selectOut"));
         return;
     }
-    if (!MidiSend(bytes)) dialogs().error(uiTextWith("monitor.sendFailed", {lastSendError_}));
+    if (!MidiSend(bytes)) {
+        dialogs().error(uiTextWith("monitor.sendFailed", {lastSendError_}));
+        return;
+    }
+    // A version query typed here is answered like the machine's own; the
+    // machine must know it was asked, or it takes the answer for a stranger's.
+    if (bytes == CommandPacket(sysex::kCmdVersionQuery)) machine_->queryWentOut();
 }
 
 void TFormMIDIMon::btSendClick() {
@@ -812,11 +838,20 @@ void TFormMIDIMon::btClearClick() {
 
 void TFormMIDIMon::btCloseClick() { hide(); }
 
-void TFormMIDIMon::btAskFirmwareVersionClick() { machine_->startManualVersion(); }
+// The buttons are disabled while an exchange runs; these guards keep a
+// click that was already on its way from ending it.
+void TFormMIDIMon::btAskFirmwareVersionClick() {
+    if (requestsBlocked()) return;
+    machine_->startManualVersion();
+}
 
-void TFormMIDIMon::btAskConfigurationClick() { machine_->startConfigRequest(); }
+void TFormMIDIMon::btAskConfigurationClick() {
+    if (requestsBlocked()) return;
+    machine_->startConfigRequest();
+}
 
 void TFormMIDIMon::btAskProfilesClick() {
+    if (requestsBlocked()) return;
     const bool created = OnPortsCreated ? OnPortsCreated() : (MIDIinput1 && MIDIoutput1);
     if (!created) {
         dialogs().error(uiText("midi.noInterface"));

@@ -1,8 +1,9 @@
 #pragma once
 // The MIDI monitor window. It lives for the whole run (hidden until the user
 // opens it), receives every incoming MIDI event and hosts the acknowledged
-// transfer with the device (TTransferStateMachine): its input handler runs
-// the reply step for every SysEx event before it displays the event, and its
+// transfer with the device (TTransferStateMachine): its input handler records
+// every SysEx event and then runs the reply step for it (so a reply reads
+// before the packet it triggered), and its
 // TimerWaitForAnswer drives the machine's timer step.
 //
 // It records both directions from start-up, whether it is shown or not: the
@@ -105,8 +106,9 @@ public:
     // ten seconds and the input slices; tests put a fake clock here. Unset:
     // the steady clock.
     std::function<std::int64_t()> NowMs;
-    // Every received SysEx message, before the transfer's reply step: the
-    // main window's read-back of the device listens here.
+    // Every received SysEx message, after it was recorded and before the
+    // transfer's reply step: the main window's read-back of the device
+    // listens here.
     std::function<void(const korvane::ByteString& message)> OnSysExReceived;
 
     // ---- Transfer (state machine hosted here). ----
@@ -125,6 +127,13 @@ public:
     void MIDIMonitorInput();
     // TimerWaitForAnswer's handler.
     void TimerWaitForAnswerTimer();
+
+    // Whether an exchange with the device runs anywhere (a configuration
+    // send, a motor profile send, a read-back; the main window tells). The
+    // firmware and request buttons wait while one runs or while this
+    // window's own transfer runs: a request would take the machine over and
+    // end the transfer.
+    void SetExchangeRunning(bool running);
 
     korvane::TMyStateMachine MyStateMachine() const;
     const korvane::ByteString& SysExConfig() const;
@@ -229,6 +238,8 @@ private:
     void recordSysEx(std::span<const std::uint8_t> bytes, korvane::monitor::Direction direction);
     void recordSent(std::span<const std::uint8_t> bytes);
     bool outputOpen() const;
+    bool requestsBlocked() const;
+    void updateRequestButtons();
     // Sends bytes typed or fixed in the send panel, with a box for a missing
     // output or a failed send.
     void sendFromPanel(const korvane::ByteString& bytes);
@@ -243,7 +254,8 @@ private:
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<korvane::TTransferStateMachine> machine_;
-    std::uint32_t lostInput_ = 0;  // events lost since the last report
+    bool exchangeRunning_ = false;  // told by the main window
+    std::uint32_t lostInput_ = 0;   // events lost since the last report
     std::string lastSendError_;
 
     korvane::monitor::History history_;

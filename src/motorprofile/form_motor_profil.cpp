@@ -18,8 +18,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <chrono>
 
 #include "dialogs.h"
+#include "exchange_status.h"
 #include "form_midimon.h"
 #include "log_class.h"
 #include "motor_profile_reading.h"
@@ -30,6 +32,11 @@ using namespace korvane;
 namespace {
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 QSettings openSettings() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
@@ -807,6 +814,9 @@ void TFormMotorProfil::bt_SendClick() {
     burnReady_ = false;
     UpdateSendControls();
     LogInfo("motor profile: sending nine packets");
+    sendingProfile_ = CurrentProfileName();
+    sendStartedMs_ = steadyMs();
+    if (OnSendChanged) OnSendChanged();
     SendTimerTimer();
 }
 
@@ -817,7 +827,9 @@ void TFormMotorProfil::SendTimerTimer() {
         const bool sent = SendBytes ? SendBytes(packet) : FormMIDIMon->MidiSend(packet);
         if (!sent) {
             LogError("motor profile: packet " + std::to_string(sendIndex_) + " was not taken by the port");
-            CancelSend();
+            const int sentCount = sendIndex_;
+            StopSend();
+            SendEnded(false, false, sentCount);
             Box([&](Dialogs& d) { d.error(txt("midi.noInterface")); });
             return;
         }
@@ -833,27 +845,66 @@ void TFormMotorProfil::SendTimerTimer() {
     burnReady_ = true;
     UpdateSendControls();
     LogInfo("motor profile: nine packets sent");
+    SendEnded(true, false, kMotorFaderCount);
 }
 
 void TFormMotorProfil::CancelSend() {
     if (!sendInProgress()) return;
+    const int sentCount = sendIndex_;
+    StopSend();
+    LogInfo("motor profile: send cancelled");
+    // Part of the profiles reached the device: the user must know.
+    SendEnded(false, true, sentCount);
+}
+
+void TFormMotorProfil::StopSend() {
     if (SendTimer) SendTimer->stop();
     pendingPackets_.clear();
     sendIndex_ = -1;
     UpdateSendControls();
-    LogInfo("motor profile: send cancelled");
 }
+
+void TFormMotorProfil::SendEnded(bool complete, bool withBox, int sentCount) {
+    const std::string lang = uiLanguage().toStdString();
+    const std::string name = sendingProfile_.toStdString();
+    const std::string sent = std::to_string(sentCount);
+    if (OnSendChanged) OnSendChanged();
+    if (complete) {
+        if (OnStatusNote) OnStatusNote(fromUtf8(profileSentText(lang, name, steadyMs() - sendStartedMs_)));
+        return;
+    }
+    if (OnStatusNote)
+        OnStatusNote(fromUtf8(textWithAll("exchange.status.profileCancelled", lang, {name, sent})));
+    // A window that is no longer shown (hidden by the program, or going
+    // away) has nobody to read a box; the status bar says it.
+    if (withBox && isVisible())
+        Box([&](Dialogs& d) {
+            d.error(fromUtf8(textWithAll("exchange.profileCancelled", lang, {name, sent})));
+        });
+}
+
+void TFormMotorProfil::SetExchangeRunning(bool running) { gb_SendProfile->setEnabled(!running); }
 
 void TFormMotorProfil::bt_BurnClick() {
     if (!profileLoaded_ || !burnReady_) return;
     burnReady_ = false;
     UpdateSendControls();
     const ByteString commit = MotorProfileCommitPacket();
+    bool sent = false;
     if (SendBytes) {
-        SendBytes(commit);
+        sent = SendBytes(commit);
     } else if (FormMIDIMon) {
-        FormMIDIMon->MidiSend(commit);
+        sent = FormMIDIMon->MidiSend(commit);
     }
+    // A store command the port did not take stores nothing: say so rather
+    // than nothing at all, and let the user try again.
+    if (!sent) {
+        burnReady_ = true;
+        UpdateSendControls();
+        Box([&](Dialogs& d) { d.error(txt("midi.noInterface")); });
+        return;
+    }
+    if (OnStatusNote) OnStatusNote(txt("exchange.status.profileBurnt"));
 }
 
 void TFormMotorProfil::bt_TestClick() {

@@ -86,6 +86,16 @@ public:
     // then called once with the fetch's result. Unset: no device to read.
     std::function<std::string(std::function<void(const korvane::FetchResult&)> done)> FetchProfiles;
 
+    // Told when this window's send starts and ends (the main window then
+    // disables or enables whatever would start another exchange), and given
+    // a short line for the status bar when a send or store is done or a
+    // send ended early. Unset: nobody is told.
+    std::function<void()> OnSendChanged;
+    std::function<void(const QString& note)> OnStatusNote;
+    // While any exchange with the device runs (this window's own send
+    // included), sending, reading, storing and testing wait.
+    void SetExchangeRunning(bool running);
+
     // Captions in korvane::uiLanguage().
     void Lokalisierung();
 
@@ -253,12 +263,19 @@ private:
     // The document was read at the last activation (a failed reading keeps
     // the earlier tree in memory, which must then not be used).
     bool DocumentReady() const { return documentRead_ && XMLkonfig.isLoaded(); }
+    // Ends a running send without a word to the user.
+    void StopSend();
+    // Says how the send ended: its status line, and with a box when it ended
+    // early without one of its own.
+    void SendEnded(bool complete, bool withBox, int sentCount);
 
     bool editHandlerAttached_ = false;
     int boxDepth_ = 0;
     bool deactivatedForBox_ = false;
     std::vector<korvane::ByteString> pendingPackets_;
     int sendIndex_ = -1;
+    QString sendingProfile_;
+    std::int64_t sendStartedMs_ = 0;
     bool reading_ = false;
     bool profileLoaded_ = false;
     bool documentRead_ = false;

@@ -49,6 +49,7 @@ struct Options {
     std::string stateFile;
     bool verbose = false;
     int flood = 0;      // short messages sent after the first version reply
+    int chatterMs = 0;  // a version reply every so often, unasked (a second talker)
     int floodRate = 0;  // messages a second; 0: as fast as the output takes them
 };
 
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << text("sim.help", kLanguage) << text("readback.sim.help", kLanguage);
+            std::cout << text("sim.help", kLanguage) << text("readback.sim.help", kLanguage)
+                      << text("exchange.sim.help", kLanguage);
             return 0;
         } else if (arg == "--name") {
             auto v = value();
@@ -128,6 +130,9 @@ int main(int argc, char** argv) {
             if (!count(opt.flood)) return usageError(textWith("sim.needsCount", kLanguage, arg));
         } else if (arg == "--flood-rate") {
             if (!count(opt.floodRate)) return usageError(textWith("sim.needsCount", kLanguage, arg));
+        } else if (arg == "--chatter-ms") {
+            if (!count(opt.chatterMs) || opt.chatterMs == 0)
+                return usageError(textWith("sim.needsCount", kLanguage, arg));
         } else if (arg == "--no-end-marker") {
             opt.device.dumpEndMarker = false;
         } else if (arg == "--verbose") {
@@ -229,11 +234,23 @@ int main(int argc, char** argv) {
         std::cout << "flood: " << opt.flood << " messages sent in " << ms << " ms" << std::endl;
     };
     bool floodDone = opt.flood == 0;
+    std::int64_t nextChatter = nowMs() + opt.chatterMs;
 
     while (!gStop) {
         std::chrono::milliseconds wait(100);
         if (auto due = device.nextDueMs())
             wait = std::chrono::milliseconds(std::clamp<std::int64_t>(*due - nowMs(), 0, 100));
+        if (opt.chatterMs > 0)
+            wait = std::min(
+                wait, std::chrono::milliseconds(std::clamp<std::int64_t>(nextChatter - nowMs(), 0, 100)));
+        // Something else on the device's output that answers nobody's query:
+        // what a second device on the same ports, or a stray sender, looks
+        // like to the editor.
+        if (opt.chatterMs > 0 && nowMs() >= nextChatter) {
+            nextChatter += opt.chatterMs;
+            if (!output->send(MakeVersionReply(opt.device.version), &error))
+                std::cerr << "korvane-sim: " << error << "\n";
+        }
         for (auto& message : inbox.waitAndTake(wait)) {
             if (opt.verbose) std::cout << "<- " << HexBytes(message) << std::endl;
             device.receive(message, nowMs());

@@ -59,10 +59,20 @@ const char* failureTextKey(TransferFailure failure) {
             return "transfer.storeNotConfirmed";
         case TransferFailure::NoRestart:
             return "transfer.noRestart";
+        case TransferFailure::SecondTalker:
+            return "exchange.secondTalker";
+        case TransferFailure::Interrupted:
+            return "exchange.interrupted";
         case TransferFailure::NotResponding:
             break;
     }
     return "transfer.notResponding";
+}
+
+std::string failureText(TransferFailure failure, std::string_view language, std::string_view inName) {
+    if (failure != TransferFailure::SecondTalker) return std::string(text(failureTextKey(failure), language));
+    return textWith(failureTextKey(failure), language,
+                    inName.empty() ? text("transfer.port.none", language) : inName);
 }
 
 namespace {
@@ -82,7 +92,7 @@ std::string failureReport(TransferFailure failure, std::string_view language, co
         report += text("transfer.portsNotOpen", language);
         report += "\n\n";
     }
-    report += text(failureTextKey(failure), language);
+    report += failureText(failure, language, in.name);
     report += "\n\n";
     report += text("transfer.portsUsed", language);
     report += "\n" + portLine("transfer.port.in", language, in);
@@ -109,10 +119,11 @@ bool TTransferStateMachine::transferRunning() const {
 void TTransferStateMachine::abandonRunningTransfer() {
     // Another exchange takes the machine over. The transfer it replaces can
     // no longer finish, so nothing else would ever give the user the send
-    // controls back.
+    // controls back, and the device holds packets it never stored: the user
+    // has to hear that the send did not happen. The windows keep such
+    // requests disabled while a transfer runs; this is the last guard.
     if (!transferRunning()) return;
-    host_.log(TransferLogLevel::Error, "transfer interrupted by another request");
-    host_.InitSendButton();
+    abortTransfer("transfer interrupted by another request", TransferFailure::Interrupted);
 }
 
 bool TTransferStateMachine::isSupportedVersion(std::string_view version) {
@@ -124,8 +135,16 @@ void TTransferStateMachine::VersionsAbfrage() {
     const std::int64_t now = host_.nowMs();
     forgetExpiredQueries(now);
     unanswered_.push_back({++queriesSent_, now});
+    owed_.push_back(now);
     ++queriesSinceStep_;
     host_.MidiSend(CommandPacket(sysex::kCmdVersionQuery));
+}
+
+void TTransferStateMachine::queryWentOut() {
+    const std::int64_t now = host_.nowMs();
+    forgetExpiredQueries(now);
+    unanswered_.push_back({++queriesSent_, now});
+    owed_.push_back(now);
 }
 
 void TTransferStateMachine::forgetExpiredQueries(std::int64_t now) {
@@ -225,6 +244,9 @@ bool TTransferStateMachine::onSysEx(const ByteString& message) {
         answered = unanswered_.front();
         unanswered_.pop_front();
     }
+    while (!owed_.empty() && now - owed_.front() > kOwedAnswerMs) owed_.pop_front();
+    const bool owed = !owed_.empty();
+    if (owed) owed_.pop_front();
 
     const std::string version = VersionText(message);
     host_.versionReceived(version);
@@ -242,6 +264,15 @@ bool TTransferStateMachine::onSysEx(const ByteString& message) {
         return false;
     }
 
+    if (!owed && transferRunning()) {
+        // No query of ours is open that this could answer: someone besides
+        // the device talks on the input, and any reply of this transfer
+        // may have been that one's. (A version the editor does not accept
+        // has ended the transfer above already, with its own text.)
+        abortTransfer("version reply without an open query: more than one device answers, transfer aborted",
+                      TransferFailure::SecondTalker);
+        return true;
+    }
     if (waitsForStepReply() && !(answered && answered->number > stepAfter_)) {
         // It may answer a query asked before the last packet or command went
         // out, so it says nothing about that step. The timer goes on asking.

@@ -37,6 +37,20 @@
 // query is asked once per step however slowly it answers. Once a query went
 // unanswered, the next ones follow at the poll interval.
 //
+// A second talker. Anything else that sends version replies to the input
+// (a second device on the same ports, a stray sender) would be taken for the
+// device: its reply could confirm a packet, the store or the restart the
+// device never took. The device never answers more queries than it was
+// asked, and a reply counts only while its query may still be answered, so
+// a reply that finds no open query during a transfer cannot be the device's
+// -- be it one more than there were queries, or one that arrives after a
+// step and before the step's first query went out when nothing asked before
+// the step is still open. The transfer then ends without success and says
+// that more than one device seems to answer on the input. For this count a
+// query stays owed twice its answer time: a reply the program could only
+// handle late (held up for a moment) is dropped as before, not taken for a
+// stranger's.
+//
 // Time-outs. The first two queries of a transfer are answered within 2000 ms
 // or the transfer ends with the not-responding text. Every later wait ends
 // when its time limit is over and at least kMinAttempts queries went
@@ -79,9 +93,14 @@ enum class SendCaption { Saving, Initializing, BackAgain };
 
 // Why a transfer ended without success; each has its own text.
 // Text keys: "transfer.notResponding" (T1), "transfer.storeNotConfirmed",
-// "transfer.noRestart".
-enum class TransferFailure { NotResponding, StoreNotConfirmed, NoRestart };
+// "transfer.noRestart", "exchange.secondTalker" (more replies came than
+// queries went out: something besides the device answers on the input, so
+// no reply can be trusted to be the device's), "exchange.interrupted"
+// (another exchange took the machine over before the transfer was done).
+enum class TransferFailure { NotResponding, StoreNotConfirmed, NoRestart, SecondTalker, Interrupted };
 const char* failureTextKey(TransferFailure failure);
+// A failure's own text; the second-talker text names the input port inName.
+std::string failureText(TransferFailure failure, std::string_view language, std::string_view inName);
 
 // A MIDI port as a failure report names it.
 struct PortReport {
@@ -163,6 +182,8 @@ public:
     static constexpr int kMinAttempts = 100;
     // A reply later than this after its query is not taken as its answer.
     static constexpr int kLatestAnswerMs = 2000;
+    // A reply that finds no query asked within this time cannot be the device's.
+    static constexpr int kOwedAnswerMs = 2 * kLatestAnswerMs;
 
     explicit TTransferStateMachine(TransferHost& host);
 
@@ -193,7 +214,13 @@ public:
     // since queries follow each other faster than its answer time runs out
     // it would do so for every reply of the next transfer, each step's first
     // reply then being dropped as an answer to the step before.
-    void forgetQueries() { unanswered_.clear(); }
+    void forgetQueries() {
+        unanswered_.clear();
+        owed_.clear();
+    }
+    // A version query went out by another way than VersionsAbfrage (typed
+    // into the monitor's send panel): its reply is no stranger's.
+    void queryWentOut();
 
     TMyStateMachine state() const { return MyStateMachine; }
     const ByteString& sysExConfig() const { return SysExConfig; }
@@ -208,8 +235,11 @@ public:
     // Versions the device may report.
     static bool isSupportedVersion(std::string_view version);
 
-private:
+    // Whether a configuration transfer runs (from its first query to the
+    // device's answer after the restart).
     bool transferRunning() const;
+
+private:
     void abandonRunningTransfer();
     void actOnState();
     void sendNextPacket();
@@ -239,6 +269,10 @@ private:
     std::uint64_t queriesSent_ = 0;     // numbers every query sent
     std::uint64_t stepAfter_ = 0;       // queries numbered above this went out after the last step
     std::deque<SentQuery> unanswered_;  // oldest first
+    // Send times of the queries no reply has been counted against yet, kept
+    // twice as long as a reply may take: a reply handled late because the
+    // program was held up is still the device's, one that finds none is not.
+    std::deque<std::int64_t> owed_;
     int replyTimeMs_ = 0;
     int pollMs_ = 0;   // the pace of the current wait
     int timerMs_ = 0;  // the interval the host's timer runs at

@@ -74,6 +74,20 @@ TEST_F(CliOverJack, SilentDeviceEndsWithTheNotRespondingText) {
     EXPECT_EQ(counterOf(readFile(state()), "stores"), 0);
 }
 
+// Something besides the device answering on the tool's input (a second
+// device on the same ports, a stray sender) could confirm a step the device
+// never took: the tool does not call that done, and names the input.
+TEST_F(CliOverJack, SecondTalkerOnTheInputIsNoSuccess) {
+    ASSERT_NO_FATAL_FAILURE(startSim({"--chatter-ms", "25"}));
+    const ProcessResult sent = send();
+    EXPECT_EQ(sent.exitCode, 8) << sent.out << sent.err;
+    EXPECT_NE(sent.err.find("More than one device seems to answer on the MIDI input '" + deviceOut_ + "'"),
+              std::string::npos)
+        << sent.err;
+    const auto stages = lines(sent.out);
+    EXPECT_EQ(std::find(stages.begin(), stages.end(), "done"), stages.end()) << sent.out;
+}
+
 // A device that ignores queries, or answers later than the tool polls it (so
 // that replies to older queries arrive after the store command), still ends
 // up with everything stored and restarted once.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +125,8 @@ private slots:
         QCOMPARE(int(editor_->boxes().shown().front().kind), kind);
         QCOMPARE(editor_->boxes().shown().front().text,
                  uiText(key.toLatin1().constData(), TFormMainTestAccess::language(w).toStdString()));
+        QCOMPARE(w.statusBar()->currentMessage(),
+                 uiText("exchange.status.readEnded", TFormMainTestAccess::language(w).toStdString()));
         QVERIFY(!w.CompareViewShown());
     }
 

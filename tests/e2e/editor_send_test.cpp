@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <sstream>
 
 #include "editor_rig.h"
+#include "exchange_status.h"
 #include "form_main.h"
 #include "form_main_access.h"
 #include "form_midimon.h"
@@ -195,6 +197,10 @@ void EditorSendOverJack::deviceStoresExactlyTheEncodedPackets() {
     QVERIFY(!editor_->sendButton()->isEnabled());
     QVERIFY(!editor_->messageChoice()->isEnabled());
     QVERIFY(!editor_->messageEditor()->isEnabled());
+    // Nothing that would start another exchange is offered while it runs:
+    // the firmware button, for one, would end the send.
+    QAction* compare = editor_->main().menuEntry(u"Menu_Compare_With_Device_");
+    QVERIFY(!editor_->monitor().btAskFirmwareVersion->isEnabled() && !compare->isEnabled());
 
     // Every caption the button shows on the way, without repeats.
     QStringList captions{editor_->sendButton()->text()};
@@ -218,6 +224,14 @@ void EditorSendOverJack::deviceStoresExactlyTheEncodedPackets() {
                                                        editor_->boxes().texts(Kind::Error).join(" | ")));
     QVERIFY(editor_->sendControlsRestored());
     QCOMPARE(editor_->progress()->value(), 0);
+    QVERIFY(editor_->monitor().btAskFirmwareVersion->isEnabled() && compare->isEnabled());
+    // Success is said in the status bar, without a box.
+    const QRegularExpression seconds(QStringLiteral("[0-9]+[.,][0-9] s$"));
+    QCOMPARE(editor_->main().statusBar()->currentMessage().replace(seconds, "T s"),
+             QString::fromStdString(
+                 korvane::configurationSentText(TFormMainTestAccess::language(editor_->main()).toStdString(),
+                                                kStandard.toStdString(), 64, 0))
+                 .replace(seconds, "T s"));
     // It only moved forward while the transfer ran, and it reached the restart.
     QVERIFY(std::is_sorted(progressSeen.begin(), progressSeen.end()));
     QVERIFY(!progressSeen.isEmpty() && progressSeen.back() >= 65);

@@ -8,20 +8,25 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 #include <regex>
 
 #include "editor_rig.h"
+#include "exchange_status.h"
 #include "form_main.h"
+#include "form_main_access.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
 #include "jack_server.h"
 #include "motor_profile.h"
 #include "motor_profile_document.h"
 #include "process.h"
+#include "texts.h"
 
 using korvane::e2e::EditorSession;
 using korvane::e2e::runUntil;
@@ -143,14 +148,49 @@ void MotorProfileOverJack::sentFromTheWindowAndCommitted() {
     w->FormActivate();
     QCOMPARE(w->cb_MotorProfile->currentText(), QStringLiteral("default"));
 
+    // A send ended early (the editor opened anew from the menu) says how far
+    // it got, in a box and in the status bar.
+    const std::string language = TFormMainTestAccess::language(editor.main()).toStdString();
+    w->bt_Send->click();
+    open->trigger();
+    QCOMPARE(editor.boxes().texts(korvane::ScriptedDialogs::Kind::Error),
+             QStringList{QString::fromStdString(
+                 korvane::textWithAll("exchange.profileCancelled", language, {"default", "1"}))});
+    QCOMPARE(editor.main().statusBar()->currentMessage(),
+             QString::fromStdString(
+                 korvane::textWithAll("exchange.status.profileCancelled", language, {"default", "1"})));
+    QVERIFY(editor.sendButton()->isEnabled());
+    editor.boxes().clear();
+    w->FormActivate();
+
     QVERIFY(!w->bt_Burn->isEnabled());
     w->bt_Send->click();
     // The send runs on in the event loop; the window stays responsive and
-    // the commit comes free only at its end.
+    // the commit comes free only at its end. Nothing that would start
+    // another exchange is offered meanwhile.
     QVERIFY(!w->bt_Burn->isEnabled());
+    for (QWidget* other : std::initializer_list<QWidget*>{w->bt_Read, w->bt_Test, editor.sendButton(),
+                                                          editor.monitor().btAskFirmwareVersion})
+        QVERIFY2(!other->isEnabled(), qPrintable(other->objectName()));
     QVERIFY(runUntil([&] { return w->bt_Burn->isEnabled(); }, 20s));
+    QVERIFY(editor.sendButton()->isEnabled() && editor.monitor().btAskFirmwareVersion->isEnabled());
+    // Done is said in the main window's status bar, without a box.
+    const QRegularExpression seconds(QStringLiteral("[0-9]+[.,][0-9] s$"));
+    QCOMPARE(
+        editor.main().statusBar()->currentMessage().replace(seconds, "T s"),
+        QString::fromStdString(korvane::profileSentText(language, "default", 0)).replace(seconds, "T s"));
+    QVERIFY(editor.boxes().shown().empty());
+    // A store command the port does not take is told, and may be tried again.
+    w->SendBytes = [](const korvane::ByteString&) { return false; };
+    w->bt_Burn->click();
+    QCOMPARE(editor.boxes().texts(korvane::ScriptedDialogs::Kind::Error).size(), 1);
+    QVERIFY(w->bt_Burn->isEnabled());
+    editor.boxes().clear();
+    w->SendBytes = nullptr;
     w->bt_Burn->click();
     QVERIFY(!w->bt_Burn->isEnabled());
+    QCOMPARE(editor.main().statusBar()->currentMessage(),
+             korvane::e2e::uiText("exchange.status.profileBurnt", language));
     const bool stored = runUntil([&] { return profileStores(sim_->stateText()) == 1; }, 20s);
     QVERIFY2(stored, (sim_->stateText() + sim_->errors()).c_str());
     QCOMPARE(storedProfiles(sim_->stateText()), expected_);

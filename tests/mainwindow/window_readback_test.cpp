@@ -334,15 +334,15 @@ private slots:
             return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         };
 
-        // While the main window reads the device, the editor waits its turn.
+        // While the main window reads the device, the editor's commands wait
+        // their turn: they are disabled until the read has ended.
         rig.w.menuEntry(u"Menu_Import_From_Device_")->trigger();
+        QVERIFY(!motor.bt_Read->isEnabled() && !motor.bt_Send->isEnabled() && !motor.bt_Test->isEnabled());
         QTest::mouseClick(motor.bt_Read, Qt::LeftButton);
-        QCOMPARE(
-            rig.boxes.texts(Kind::Info),
-            QStringList{QStringLiteral("The device is being read. Please wait until reading has finished.")});
-        QVERIFY(motor.bt_Read->isEnabled());
+        QVERIFY(rig.boxes.shown().empty());
         rig.wait(korvane::TDeviceFetch::kVersionTimeoutMs);
         QVERIFY(!rig.w.DeviceFetchRunning());
+        QVERIFY(motor.bt_Read->isEnabled());
         rig.boxes.clear();
         rig.sent.clear();
 

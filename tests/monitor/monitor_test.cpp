@@ -142,6 +142,71 @@ TEST_F(Monitor, ConfigurationTransferRunsToTheEnd) {
     EXPECT_EQ(output->inFlight(), 0u);
 }
 
+// The record reads in the order things happened: each packet, the store
+// command and the last query of a step follow the reply that let them go.
+TEST_F(Monitor, EachReplyIsShownBeforeWhatWasSentInAnswer) {
+    ByteString stream;
+    for (std::uint8_t t : {1, 2, 3}) {
+        const auto p = packet(t);
+        stream.insert(stream.end(), p.begin(), p.end());
+    }
+    mon.SendConfiguration(stream);
+    run();
+    ASSERT_EQ(mon.MyStateMachine(), IDLE);
+    QStringList sysex;
+    for (const QString& line : mon.memoLines())
+        if (line.contains(QLatin1String("F0 7D"))) sysex << line;
+    int answered = 0;
+    for (qsizetype i = 1; i < sysex.size(); ++i) {
+        if (!sysex[i].startsWith(QLatin1String(">  F0 7D 01")) && sysex[i] != QLatin1String(">  F0 7D 03 F7"))
+            continue;
+        EXPECT_TRUE(sysex[i - 1].startsWith(QLatin1String(" F0 7D 08"))) << sysex[i].toStdString();
+        ++answered;
+    }
+    EXPECT_EQ(answered, 4);
+}
+
+// A request would take the machine over and end the transfer: the firmware
+// and request buttons wait while the transfer or any other exchange runs.
+TEST_F(Monitor, RequestButtonsWaitWhileAnExchangeRuns) {
+    QPushButton* requests[] = {mon.btAskFirmwareVersion, mon.btAskConfiguration, mon.btAskProfiles};
+    dev.answers = false;
+    mon.SendConfiguration(packet(1));
+    dev.received.clear();
+    for (QPushButton* b : requests) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        b->click();
+    }
+    mon.btAskFirmwareVersionClick();  // a click already on its way
+    EXPECT_EQ(mon.MyStateMachine(), SEND_CONFIG_WAIT_VERSION);
+    EXPECT_TRUE(dev.received.empty());
+    now += 2001;
+    mon.TimerWaitForAnswerTimer();  // the transfer ends: the buttons come back
+    for (QPushButton* b : requests) EXPECT_TRUE(b->isEnabled());
+
+    mon.SetExchangeRunning(true);  // a read-back or a motor profile send
+    for (QPushButton* b : requests) EXPECT_FALSE(b->isEnabled());
+    mon.SetExchangeRunning(false);
+    for (QPushButton* b : requests) EXPECT_TRUE(b->isEnabled());
+}
+
+// A version query typed into the send panel during a transfer is answered
+// like the machine's own; that answer is no second device's.
+TEST_F(Monitor, TypedVersionQueryDuringATransferIsNoSecondTalker) {
+    ByteString stream = packet(1);
+    for (std::uint8_t b : packet(2)) stream.push_back(b);
+    mon.SendConfiguration(stream);
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+    ASSERT_EQ(mon.MyStateMachine(), CONTINUE_SEND_CONFIG);
+    mon.edSend->setText(QStringLiteral("F0 7D 07 F7"));
+    mon.btSendClick();
+    run();
+    EXPECT_EQ(mon.MyStateMachine(), IDLE);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_NE(std::find(dev.received.begin(), dev.received.end(), kReset), dev.received.end());
+}
+
 TEST_F(Monitor, SilentDeviceShowsNotRespondingAndRestoresTheControls) {
     dev.answers = false;
     mon.SendConfiguration(packet(1));
@@ -164,9 +229,10 @@ TEST_F(Monitor, UnsupportedVersionStopsTheNotificationAndLeavesTheRestQueued) {
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith("Korvane antwortet nicht."));
     // The note was not handled by that notification; the next one takes it.
+    // The reply itself arrived and is shown.
     const QStringList lines = mon.memoLines();
     EXPECT_TRUE(lines.contains("Version: 02.00"));
-    EXPECT_FALSE(lines.contains(" F0 7D 08 00 02 00 00 F7"));
+    EXPECT_TRUE(lines.contains(" F0 7D 08 00 02 00 00 F7"));
     mon.MIDIMonitorInput();
     EXPECT_EQ(mon.memoLines().back(), "90 3C 64");
     EXPECT_EQ(input->MessageCount(), 0u);
@@ -230,8 +296,8 @@ TEST_F(Monitor, ShowsRepliesAndShortMessages) {
     QApplication::processEvents();
     EXPECT_EQ(mon.MyStateMachine(), IDLE);
     // The query that went out is shown too, marked as sent.
-    const QStringList expected{">  F0 7D 07 F7",           QString(48, '-'), "Version: 03.04",
-                               " F0 7D 08 00 03 00 04 F7", QString(48, '-'), "C0 05 00"};
+    const QStringList expected{">  F0 7D 07 F7", QString(48, '-'), " F0 7D 08 00 03 00 04 F7",
+                               QString(48, '-'), "Version: 03.04", "C0 05 00"};
     EXPECT_EQ(mon.memoLines(), expected);
     mon.btClearClick();
     EXPECT_TRUE(mon.memoLines().isEmpty());
@@ -242,8 +308,7 @@ TEST_F(Monitor, ShowsRepliesAndShortMessages) {
 TEST_F(Monitor, VersionTextAboveAsciiIsShownAsItsCharacter) {
     dev.reply(ByteString{0xF0, 0x7D, 0x08, 0x00, 0x03, 0x7F, 0x04, 0xF7});
     QApplication::processEvents();
-    ASSERT_FALSE(mon.memoLines().isEmpty());
-    EXPECT_EQ(mon.memoLines().front(), QString::fromUtf8("Version: 03.\u00AF4"));
+    EXPECT_TRUE(mon.memoLines().contains(QString::fromUtf8("Version: 03.\u00AF4")));
 }
 
 TEST_F(Monitor, RequestButtonsSendTheirCommandAfterTheReply) {
@@ -543,10 +608,10 @@ TEST_F(Monitor, FilterAndDirectionsChooseTheShownLines) {
          0,
          true,
          true,
-         {"90 3C 64", ">  F0 7D 07 F7", "Version: 03.04", " F0 7D 08 00 03 00 04 F7", "> B0 07 10"}},
-        {"SysEx only", 1, true, true, {">  F0 7D 07 F7", "Version: 03.04", " F0 7D 08 00 03 00 04 F7"}},
+         {"90 3C 64", ">  F0 7D 07 F7", " F0 7D 08 00 03 00 04 F7", "Version: 03.04", "> B0 07 10"}},
+        {"SysEx only", 1, true, true, {">  F0 7D 07 F7", " F0 7D 08 00 03 00 04 F7", "Version: 03.04"}},
         {"short only", 2, true, true, {"90 3C 64", "> B0 07 10"}},
-        {"received", 0, true, false, {"90 3C 64", "Version: 03.04", " F0 7D 08 00 03 00 04 F7"}},
+        {"received", 0, true, false, {"90 3C 64", " F0 7D 08 00 03 00 04 F7", "Version: 03.04"}},
         {"sent short", 2, false, true, {"> B0 07 10"}},
         {"nothing", 0, false, false, {}},
     };
@@ -700,7 +765,7 @@ TEST_F(Monitor, FloodOfAHundredThousandArrivesCompleteAndInOrder) {
 TEST_F(Monitor, MixedFloodKeepsOrderAndTheReplyStepStillRuns) {
     mon.chkTrennlinie->setChecked(false);
     mon.btAskFirmwareVersionClick();  // answered at once, ahead of the flood
-    QStringList expected{">  F0 7D 07 F7", "Version: 03.04", " F0 7D 08 00 03 00 04 F7"};
+    QStringList expected{">  F0 7D 07 F7", " F0 7D 08 00 03 00 04 F7", "Version: 03.04"};
     int n = 0;
     for (int burst = 0; burst < 30; ++burst) {
         for (int k = 0; k < 305; ++k, ++n) {

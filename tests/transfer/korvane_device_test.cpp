@@ -185,10 +185,15 @@ struct Loop : TransferHost {
     // reaches this stage: from then on nothing reaches it and nothing comes back.
     std::optional<TransferStage> dieAt;
     std::int64_t diedMs = -1;
+    // A second talker on the same input: another device on the same ports,
+    // or a sender of version replies at a fixed period.
+    std::optional<KorvaneDevice> twin;
+    std::int64_t strayEveryMs = 0, nextStray = 7;
 
     bool MidiSend(const ByteString& b) override {
         if (b == kQuery) ++queries;
         if (diedMs < 0) device.receive(b, now);
+        if (twin) twin->receive(b, now);
         return true;
     }
     void startTimer(int ms) override { interval = ms, nextTick = now + ms; }
@@ -214,11 +219,19 @@ struct Loop : TransferHost {
             std::int64_t next = endMs;
             if (due) next = std::min(next, *due);
             if (nextTick >= 0) next = std::min(next, nextTick);
+            if (twin && twin->nextDueMs()) next = std::min(next, *twin->nextDueMs());
+            if (strayEveryMs > 0) next = std::min(next, nextStray);
             now = std::max(now, next);
             // Replies first: a reply and a tick at the same moment race on
             // the real event loop too, and the reply winning is the harder case.
             for (const auto& reply : device.takeDue(now))
                 if (diedMs < 0) machine.onSysEx(reply);
+            if (twin)
+                for (const auto& reply : twin->takeDue(now)) machine.onSysEx(reply);
+            if (strayEveryMs > 0 && now >= nextStray) {
+                nextStray += strayEveryMs;
+                machine.onSysEx(kReply0304);
+            }
             if (nextTick >= 0 && now >= nextTick) {
                 nextTick += interval;
                 machine.onTimer();
@@ -261,47 +274,64 @@ TEST(KorvaneDevice, CompletesATransferWhileIgnoringQueries) {
     }
 }
 
-// Every combination of a slow, deaf and forgetful device: the transfer either
-// ends with all packets stored, one store and one restart, or reports a
-// failure; it never reports success without the store and the restart, and it
-// always ends.
+// Every combination of a slow, deaf and forgetful device, alone or with a
+// second talker on its input: the transfer either ends with all packets
+// stored, one store and one restart, or reports a failure; it never reports
+// success without the store and the restart, and it always ends. With a
+// second talker it never reports success at all, but says so.
 TEST(KorvaneDevice, TransferGridNeverReportsAFalseSuccess) {
     const int replyDelays[] = {0, 1, 19, 20, 21, 45, 100, 249, 250, 300, 700, 1000, 1500};
     const int storeTimes[] = {0, 100, 1000, 1500, 2000, 6000};
     const int resetTimes[] = {0, 500, 2000, 6000, 12000};
     const int ignored[] = {0, 1, 3, 10, 50};
+    enum class Talker { None, Twin, StrayEvery25Ms, StrayEvery700Ms };
+    const Talker talkers[] = {Talker::None, Talker::Twin, Talker::StrayEvery25Ms, Talker::StrayEvery700Ms};
     const ByteString stream = streamOf({0, 9, 63});
-    int cells = 0, successes = 0;
+    int cells = 0, successes = 0, talkerCells = 0;
     std::int64_t longestMs = 0;
-    for (int delay : replyDelays)
-        for (int store : storeTimes)
-            for (int reset : resetTimes)
-                for (int skip : ignored) {
-                    const std::string cell = "delay " + std::to_string(delay) + " store " +
-                                             std::to_string(store) + " reset " + std::to_string(reset) +
-                                             " ignored " + std::to_string(skip);
-                    Loop loop(DeviceOptions{
-                        .ignoreQueries = skip, .replyDelayMs = delay, .storeMs = store, .resetMs = reset});
-                    loop.run(stream, 3'600'000);
-                    ++cells;
-                    ASSERT_EQ(loop.machine.state(), IDLE) << cell << ": the transfer never ended";
-                    ASSERT_EQ(loop.finished + loop.failures, 1) << cell << ": exactly one outcome";
-                    if (loop.finished) {
-                        ++successes;
-                        ASSERT_EQ(loop.device.stores(), 1) << cell;
-                        ASSERT_EQ(loop.device.resets(), 1) << cell;
-                        ASSERT_EQ(loop.device.storedConfiguration().size(), 3u) << cell;
-                        ByteString stored;
-                        for (const auto& [element, packet] : loop.device.storedConfiguration())
-                            stored.insert(stored.end(), packet.begin(), packet.end());
-                        ASSERT_EQ(stored, stream) << cell;
+    for (Talker talker : talkers)
+        for (int delay : replyDelays)
+            for (int store : storeTimes)
+                for (int reset : resetTimes)
+                    for (int skip : ignored) {
+                        const std::string cell = "talker " + std::to_string(int(talker)) + " delay " +
+                                                 std::to_string(delay) + " store " + std::to_string(store) +
+                                                 " reset " + std::to_string(reset) + " ignored " +
+                                                 std::to_string(skip);
+                        const DeviceOptions options{
+                            .ignoreQueries = skip, .replyDelayMs = delay, .storeMs = store, .resetMs = reset};
+                        Loop loop(options);
+                        if (talker == Talker::Twin) loop.twin.emplace(options);
+                        if (talker == Talker::StrayEvery25Ms) loop.strayEveryMs = 25;
+                        if (talker == Talker::StrayEvery700Ms) loop.strayEveryMs = 700;
+                        loop.run(stream, 3'600'000);
+                        ASSERT_EQ(loop.machine.state(), IDLE) << cell << ": the transfer never ended";
+                        ASSERT_EQ(loop.finished + loop.failures, 1) << cell << ": exactly one outcome";
+                        if (talker != Talker::None) {
+                            ++talkerCells;
+                            ASSERT_EQ(loop.failureKinds,
+                                      std::vector<TransferFailure>{TransferFailure::SecondTalker})
+                                << cell;
+                            continue;
+                        }
+                        ++cells;
+                        if (loop.finished) {
+                            ++successes;
+                            ASSERT_EQ(loop.device.stores(), 1) << cell;
+                            ASSERT_EQ(loop.device.resets(), 1) << cell;
+                            ASSERT_EQ(loop.device.storedConfiguration().size(), 3u) << cell;
+                            ByteString stored;
+                            for (const auto& [element, packet] : loop.device.storedConfiguration())
+                                stored.insert(stored.end(), packet.begin(), packet.end());
+                            ASSERT_EQ(stored, stream) << cell;
+                        }
+                        longestMs = std::max(longestMs, loop.now);
                     }
-                    longestMs = std::max(longestMs, loop.now);
-                }
     // Every device in the grid answers in the end, so every cell succeeds;
     // a failure here means the waits give up too early.
     EXPECT_EQ(successes, cells);
     RecordProperty("cells", cells);
+    RecordProperty("talker_cells", talkerCells);
     RecordProperty("longest_ms", static_cast<int>(longestMs));
 }
 

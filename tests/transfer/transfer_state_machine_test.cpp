@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_strings.h"
+#include "exchange_status.h"
 #include "hexmon.h"
 #include "texts.h"
 
@@ -47,7 +48,9 @@ public:
     void showFailure(TransferFailure f) override {
         events.push_back(f == TransferFailure::NotResponding       ? "T1"
                          : f == TransferFailure::StoreNotConfirmed ? "store not confirmed"
-                                                                   : "no restart");
+                         : f == TransferFailure::NoRestart         ? "no restart"
+                         : f == TransferFailure::SecondTalker      ? "second talker"
+                                                                   : "interrupted");
     }
     void setSendCaption(SendCaption c) override {
         events.push_back(c == SendCaption::Saving         ? "caption T2"
@@ -211,6 +214,33 @@ TEST(TransferStateMachine, QueriesLostWithClosedPortsAreForgotten) {
             EXPECT_GE(dropped, 5) << "one dropped reply per step";
         }
     }
+}
+
+// A second talker shows as a reply that no query asked for. A reply of the
+// device's that the program could only handle late (it was held up for
+// seconds) is past its answer time, but still owed: it is dropped, and the
+// transfer goes on. One more than there were queries ends it.
+TEST(TransferStateMachine, RepliesWithoutAQueryEndTheTransferLateOnesDoNot) {
+    FakeHost host;
+    TTransferStateMachine m(host);
+    m.startConfigTransfer(testing::joined({packet(1), packet(2)}));
+    answer(host, m);
+    answer(host, m);
+    ASSERT_EQ(m.state(), CONTINUE_SEND_CONFIG);
+    host.advance(20, m);  // the packet's first query
+    host.now += 2500;     // held up: no tick, the reply waits in the queue
+    host.take();
+    m.onSysEx(kReply0304);
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"info ACK ignored, query was asked before the last step"}));
+    EXPECT_EQ(m.state(), CONTINUE_SEND_CONFIG);
+
+    m.onSysEx(kReply0304);  // nobody asked for this one
+    EXPECT_EQ(host.take(),
+              (std::vector<std::string>{"error version reply without an open query: more than one "
+                                        "device answers, transfer aborted",
+                                        "second talker", "InitSendButton"}));
+    EXPECT_EQ(m.state(), IDLE);
 }
 
 TEST(TransferStateMachine, OlderFirmwareIsServedLikeTheCurrentOne) {
@@ -465,11 +495,16 @@ TEST(TransferStateMachine, FailureReportNamesThePorts) {
     EXPECT_EQ(failureReport(TransferFailure::StoreNotConfirmed, "de", {"a", true}, {"b", true})
                   .find(text("transfer.storeNotConfirmed", "de")),
               0u);
+    // A second talker is told with the input it talks on.
+    EXPECT_EQ(failureReport(TransferFailure::SecondTalker, "en", {"Dev Out", true}, {"Dev In", true})
+                  .find(textWith("exchange.secondTalker", "en", "Dev Out")),
+              0u);
 }
 
-// The monitor's buttons stay usable while a transfer runs. A request started
-// then takes the machine over; the transfer it ends must give the send
-// controls back, or the user could never send again.
+// A request started while a transfer runs takes the machine over (the
+// windows keep such requests disabled then; this is the last guard). The
+// transfer it ends must give the send controls back, or the user could never
+// send again, and must say that nothing was stored.
 TEST(TransferStateMachine, RequestDuringATransferRestoresTheSendControls) {
     struct Starter {
         const char* name;
@@ -494,6 +529,8 @@ TEST(TransferStateMachine, RequestDuringATransferRestoresTheSendControls) {
             (m.*s.start)();
             const auto events = host.take();
             EXPECT_EQ(std::count(events.begin(), events.end(), "InitSendButton"), 1);
+            // The user hears that the send ended before the device stored anything.
+            EXPECT_EQ(std::count(events.begin(), events.end(), "interrupted"), 1);
             EXPECT_EQ(m.state(), s.state);
             // The request itself still runs.
             EXPECT_EQ(std::count(events.begin(), events.end(), kQuery), 1);
@@ -507,6 +544,27 @@ TEST(TransferStateMachine, RequestDuringATransferRestoresTheSendControls) {
     m.startProfilesRequest();
     const auto events = host.take();
     EXPECT_EQ(std::count(events.begin(), events.end(), "InitSendButton"), 0);
+}
+
+// The status bar's word after a finished send: seconds rounded to a tenth,
+// with the language's decimal separator, one packet said as one.
+TEST(TransferStateMachine, StatusLineOfAFinishedSend) {
+    const struct {
+        const char* language;
+        int packets;
+        std::int64_t ms;
+        const char* expected;
+    } cases[] = {
+        {"en", 64, 2345, "'CC Standard' sent and stored: 64 packets in 2.3 s"},
+        {"de", 64, 2350, "'CC Standard' gesendet und gespeichert: 64 Pakete in 2,4 s"},
+        {"en", 1, 49, "'CC Standard' sent and stored: 1 packet in 0.0 s"},
+        {"en", 0, 61999, "'CC Standard' sent and stored: 0 packets in 62.0 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(configurationSentText(c.language, "CC Standard", c.packets, c.ms), c.expected);
+    }
+    EXPECT_EQ(profileSentText("de", "sanft", 905), "Motorprofil 'sanft' gesendet: 9 Pakete in 0,9 s");
 }
 
 }  // namespace
