@@ -20,6 +20,7 @@
 #include "jack_server.h"
 #include "midi_in.h"
 #include "midi_out.h"
+#include "texts.h"
 
 using korvane::e2e::EditorSession;
 using korvane::e2e::runUntil;
