@@ -476,6 +476,8 @@ private:
     bool PortsBeingChosen = false;
     // The last look at the port lists failed (logged once, not each second).
     bool PortListingFailed = false;
+    // Looks left at the quicker pace that follows a port that went.
+    int QuickPortLooks = 0;
     // Looks at the port lists every second and reopens a chosen port that
     // came back (a re-plugged cable, a restarted MIDI system or simulator).
     QTimer* TimerPortWatch = nullptr;

@@ -26,6 +26,11 @@ namespace {
 // who just plugged a cable in, and a device that restarted is connected
 // again at the first look after it is back.
 constexpr int kPortWatchMs = 1000;
+// A port that went may be back in a moment (a device restarting): for a few
+// seconds after, the watch looks four times as often, so that a quick
+// restart is connected again well within one and a half seconds.
+constexpr int kPortWatchAfterLossMs = 250;
+constexpr int kQuickPortLooks = 12;
 // The first query of a transfer waits as long.
 constexpr int kVersionAnswerMs = 2000;
 
@@ -183,6 +188,15 @@ void TFormMain::TimerPortWatchTimer() {
     }
     bool changed = reportWatch(in, "MIDI in", chosenIn, language, *statusBar());
     changed |= reportWatch(out, "MIDI out", chosenOut, language, *statusBar());
+    if (in == PortWatchOutcome::Gone || out == PortWatchOutcome::Gone) {
+        QuickPortLooks = kQuickPortLooks;
+    } else if (QuickPortLooks > 0) {
+        --QuickPortLooks;
+    }
+    if (MidiInputPort->State() == korvane::misOpen && MidiOutputPort->State() == korvane::mosOpen)
+        QuickPortLooks = 0;
+    const int interval = QuickPortLooks > 0 ? kPortWatchAfterLossMs : kPortWatchMs;
+    if (TimerPortWatch->interval() != interval) TimerPortWatch->setInterval(interval);
     if (!changed) {
         UpdateConnectionStatus();
         return;

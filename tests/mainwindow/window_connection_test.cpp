@@ -116,6 +116,35 @@ private slots:
         QCOMPARE(rig.monitor.MIDIoutput1->ProductName(), std::string("Andere"));
     }
 
+    // A port that went is looked for four times as often for a few seconds,
+    // so that a device restarting is connected again soon; once it is back,
+    // or after those seconds, the watch looks once a second again.
+    void goneDeviceIsLookedForSoonerForAWhile() {
+        for (const bool comesBack : {true, false}) {
+            Rig rig(true);
+            auto* timer = rig.w.findChild<QTimer*>(QStringLiteral("TimerPortWatch"));
+            QVERIFY(timer && timer->isActive());
+            QCOMPARE(timer->interval(), 1000);
+            rig.deviceOut.reset();  // the device's MIDI Out, the editor's input
+            rig.w.TimerPortWatchTimer();
+            QCOMPARE(rig.monitor.MIDIinput1->State(), korvane::misClosed);
+            QCOMPARE(timer->interval(), 250);
+            if (comesBack) {
+                std::string error;
+                rig.deviceOut = rig.service->openVirtualOutput("Korvane Out", error);
+                rig.w.TimerPortWatchTimer();
+                QCOMPARE(rig.monitor.MIDIinput1->State(), korvane::misOpen);
+                QCOMPARE(timer->interval(), 1000);
+            } else {
+                for (int look = 0; look < 11; ++look) rig.w.TimerPortWatchTimer();
+                QCOMPARE(timer->interval(), 250);
+                rig.w.TimerPortWatchTimer();
+                QCOMPARE(timer->interval(), 1000);
+            }
+            QVERIFY(timer->isActive());
+        }
+    }
+
     // The status bar speaks the language of the window, also after a switch,
     // and names a port open only when it is the chosen one: with nothing
     // chosen (the ports then stand in on the last devices listed) it says so
