@@ -497,10 +497,18 @@ private:
     void TravelHistory(bool back);
     void CreateMidiPorts();
     void BuildStatusBar();
-    // One side of the port watch; true when it changed something.
-    bool WatchInputPort(const QString& chosen);
-    bool WatchOutputPort(const QString& chosen);
+    // The firmware the device reported, or, while FirmwareStatusKey is set,
+    // the text key of where the query stands (shown in the current language).
     QString FirmwareStatus;
+    const char* FirmwareStatusKey = nullptr;
+    // Set while the user chooses the interfaces: the dialog, and the boxes
+    // that may follow it while the ports are opened on the choice. The port
+    // watch keeps out of the way meanwhile.
+    bool PortsBeingChosen = false;
+    // The last look at the port lists failed (logged once, not each second).
+    bool PortListingFailed = false;
+    // Looks left at the quicker pace that follows a port that went.
+    int QuickPortLooks = 0;
     // Looks at the port lists every second and reopens a chosen port that
     // came back (a re-plugged cable, a restarted MIDI system or simulator).
     QTimer* TimerPortWatch = nullptr;

@@ -1,12 +1,12 @@
 // The connection to the device, made visible and kept alive: the status bar
 // names the chosen ports, says whether they are open and shows the firmware
-// version the device reported; a timer looks at the port lists and reopens a
-// chosen port that vanished and came back under its name.
+// version the device reported; a timer looks at the port lists and at the
+// open ports' connections, and opens a chosen port again that vanished or
+// lost its connection and came back under its name.
 
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
-#include <algorithm>
 
 #include "form_main.h"
 #include "form_main_texts.h"
@@ -16,19 +16,23 @@
 #include "midi_in.h"
 #include "midi_out.h"
 #include "midi_service.h"
+#include "port_watch.h"
+#include "transfer_state_machine.h"
 
 namespace {
 
 // Polling is cheap (one listing per system) and needs nothing from the MIDI
 // system beyond what every listing uses; a second is soon enough for a user
-// who just plugged a cable in.
+// who just plugged a cable in, and a device that restarted is connected
+// again at the first look after it is back.
 constexpr int kPortWatchMs = 1000;
+// A port that went may be back in a moment (a device restarting): for a few
+// seconds after, the watch looks four times as often, so that a quick
+// restart is connected again well within one and a half seconds.
+constexpr int kPortWatchAfterLossMs = 250;
+constexpr int kQuickPortLooks = 12;
 // The first query of a transfer waits as long.
 constexpr int kVersionAnswerMs = 2000;
-
-bool listed(const std::vector<std::string>& names, const std::string& chosen) {
-    return std::find(names.begin(), names.end(), chosen) != names.end();
-}
 
 }  // namespace
 
@@ -54,24 +58,43 @@ void TFormMain::BuildStatusBar() {
 
 void TFormMain::UpdateConnectionStatus() {
     if (!StatusMidi) return;
-    const auto port = [this](const QString& chosen, bool open) {
-        const QString name = chosen.isEmpty() ? trText("transfer.port.none", language) : chosen;
-        return name + QStringLiteral(" (") +
+    const QString chosenIn = korvane::savedInterfaceIn();
+    const QString chosenOut = korvane::savedInterfaceOut();
+    // Open means open on the chosen port: a port left on a stand-in device
+    // (the chosen one was missing) is not the connection the user chose.
+    const bool inOpen = MidiInputPort && MidiInputPort->State() == korvane::misOpen && !chosenIn.isEmpty() &&
+                        QString::fromStdString(MidiInputPort->ProductName()) == chosenIn;
+    const bool outOpen = MidiOutputPort && MidiOutputPort->State() == korvane::mosOpen &&
+                         !chosenOut.isEmpty() &&
+                         QString::fromStdString(MidiOutputPort->ProductName()) == chosenOut;
+    const auto port = [this](const QString& chosen, bool open) -> QString {
+        // Nothing chosen is neither open nor closed.
+        if (chosen.isEmpty()) return trText("transfer.port.none", language);
+        return chosen + QStringLiteral(" (") +
                trText(open ? "transfer.port.open" : "transfer.port.closed", language) + QLatin1Char(')');
     };
-    const bool inOpen = MidiInputPort && MidiInputPort->State() == korvane::misOpen;
-    const bool outOpen = MidiOutputPort && MidiOutputPort->State() == korvane::mosOpen;
-    const QString firmware =
-        FirmwareStatus.isEmpty() ? trText("connection.firmware.unknown", language) : FirmwareStatus;
-    StatusMidi->setText(QString::fromStdString(korvane::textWithAll(
-        "connection.status", language.toStdString(),
-        {port(korvane::savedInterfaceIn(), inOpen).toStdString(),
-         port(korvane::savedInterfaceOut(), outOpen).toStdString(), firmware.toStdString()})));
+    // A firmware is the answer of the device behind both chosen ports; with
+    // either of them not open there is none to show.
+    QString firmware = trText("connection.firmware.unknown", language);
+    if (inOpen && outOpen) {
+        if (FirmwareStatusKey) {
+            firmware = trText(FirmwareStatusKey, language);
+        } else if (!FirmwareStatus.isEmpty()) {
+            firmware = korvane::TTransferStateMachine::isSupportedVersion(FirmwareStatus.toStdString())
+                           ? FirmwareStatus
+                           : trTextWith("portwatch.firmware.unsupported", language, FirmwareStatus);
+        }
+    }
+    StatusMidi->setText(QString::fromStdString(
+        korvane::textWithAll("connection.status", language.toStdString(),
+                             {port(chosenIn, inOpen).toStdString(), port(chosenOut, outOpen).toStdString(),
+                              firmware.toStdString()})));
 }
 
 void TFormMain::AskFirmwareVersion() {
     if (!FormMIDIMon || !MidiOutputPort || MidiOutputPort->State() != korvane::mosOpen) {
         FirmwareStatus.clear();
+        FirmwareStatusKey = nullptr;
         UpdateConnectionStatus();
         return;
     }
@@ -79,69 +102,43 @@ void TFormMain::AskFirmwareVersion() {
     // harm it, but taking the machine over would end it.
     const korvane::TMyStateMachine state = FormMIDIMon->MyStateMachine();
     if (state != korvane::IDLE && state != korvane::MANUAL_GET_VERSION) return;
-    FirmwareStatus = trText("connection.firmware.asking", language);
+    FirmwareStatus.clear();
+    FirmwareStatusKey = "connection.firmware.asking";
     UpdateConnectionStatus();
-    FormMIDIMon->stateMachine().startManualVersion();
+    FormMIDIMon->stateMachine().startStatusVersion();
     TimerVersionAnswer->start();
 }
 
 void TFormMain::FirmwareVersionReceived(const QString& version) {
     TimerVersionAnswer->stop();
     FirmwareStatus = version;
+    FirmwareStatusKey = nullptr;
     UpdateConnectionStatus();
 }
 
 void TFormMain::TimerVersionAnswerTimer() {
     // Only the status bar says so: a device that is switched off is no
     // error of the user's at start-up.
-    FirmwareStatus = trText("connection.firmware.noAnswer", language);
+    FirmwareStatus.clear();
+    FirmwareStatusKey = "connection.firmware.noAnswer";
     UpdateConnectionStatus();
 }
 
 namespace {
 
-enum class WatchOutcome { Unchanged, Gone, Reopened };
-
-// One look at one port. The input and the output differ only in how they
-// say they are open, in the listing that shows them and in that an input
-// has to be started once open.
-template <class Port>
-WatchOutcome watchPort(Port& port, const std::string& chosen, bool open,
-                       std::vector<std::string> (korvane::MidiService::*listing)()) {
-    const bool present = listed((port.Service().*listing)(), chosen);
-    if (open && port.ProductName() == chosen) {
-        if (present) return WatchOutcome::Unchanged;
-        // Gone from the system: the open port hears nothing any more, and
-        // closing it lets the next look find the port when it is back.
-        port.Close();
-        return WatchOutcome::Gone;
-    }
-    // Closed, or open on a stand-in because the chosen one was missing.
-    if (!present) return WatchOutcome::Unchanged;
-    if (open) port.Close();
-    const int count = int(port.Numdevs());
-    int match = -1;
-    for (int i = 0; i < count; ++i)
-        if (port.deviceNames().at(std::size_t(i)) == chosen) match = i;
-    if (match < 0) return WatchOutcome::Unchanged;
-    port.SetDeviceID(match);
-    if (!port.Open()) return WatchOutcome::Unchanged;
-    if constexpr (requires { port.Start(); }) port.Start();
-    return WatchOutcome::Reopened;
-}
-
 // Says what a look changed, in the log and the status bar; true when it
 // changed anything.
-bool reportWatch(WatchOutcome outcome, const char* side, const QString& chosen, const QString& language,
-                 QStatusBar& bar) {
+bool reportWatch(korvane::PortWatchOutcome outcome, const char* side, const QString& chosen,
+                 const QString& language, QStatusBar& bar) {
     switch (outcome) {
-        case WatchOutcome::Unchanged:
+        case korvane::PortWatchOutcome::Unchanged:
+        case korvane::PortWatchOutcome::ListingFailed:
             return false;
-        case WatchOutcome::Gone:
+        case korvane::PortWatchOutcome::Gone:
             korvane::LogWarning(std::string(side) + " gone: " + chosen.toStdString());
             bar.showMessage(trTextWith("connection.gone", language, chosen));
             return true;
-        case WatchOutcome::Reopened:
+        case korvane::PortWatchOutcome::Reopened:
             korvane::LogInfo(std::string(side) + " opened again: " + chosen.toStdString());
             bar.showMessage(trTextWith("connection.reconnected", language, chosen));
             return true;
@@ -151,40 +148,55 @@ bool reportWatch(WatchOutcome outcome, const char* side, const QString& chosen, 
 
 }  // namespace
 
-bool TFormMain::WatchInputPort(const QString& chosen) {
-    const WatchOutcome outcome =
-        watchPort(*MidiInputPort, chosen.toStdString(), MidiInputPort->State() == korvane::misOpen,
-                  &korvane::MidiService::inputPortNames);
-    return reportWatch(outcome, "MIDI in", chosen, language, *statusBar());
-}
-
-bool TFormMain::WatchOutputPort(const QString& chosen) {
-    const WatchOutcome outcome =
-        watchPort(*MidiOutputPort, chosen.toStdString(), MidiOutputPort->State() == korvane::mosOpen,
-                  &korvane::MidiService::outputPortNames);
-    return reportWatch(outcome, "MIDI out", chosen, language, *statusBar());
-}
-
 void TFormMain::TimerPortWatchTimer() {
     if (!MidiInputPort || !MidiOutputPort) return;
-    // The interface dialog closes the ports to list the devices and has them
-    // reopened when it closes; a transfer must keep the ports it runs on.
+    // While the user chooses the interfaces the ports belong to that choice:
+    // the dialog closes them to list the devices, and opening them on the
+    // new names may show boxes, in whose event loop this timer goes on. A
+    // port opened underneath would refuse its new device.
+    if (PortsBeingChosen) return;
     if (FormMidiInterface && FormMidiInterface->isVisible()) return;
+    // A transfer must keep the ports it runs on.
     if (FormMIDIMon) {
         const korvane::TMyStateMachine state = FormMIDIMon->MyStateMachine();
         if (state != korvane::IDLE && state != korvane::MANUAL_GET_VERSION) return;
     }
     const QString chosenIn = korvane::savedInterfaceIn();
     const QString chosenOut = korvane::savedInterfaceOut();
-    bool changed = false;
+    using korvane::PortWatchOutcome;
+    PortWatchOutcome in = PortWatchOutcome::Unchanged;
+    PortWatchOutcome out = PortWatchOutcome::Unchanged;
     try {
-        if (!chosenIn.isEmpty()) changed |= WatchInputPort(chosenIn);
-        if (!chosenOut.isEmpty()) changed |= WatchOutputPort(chosenOut);
+        if (!chosenIn.isEmpty()) in = korvane::watchPort(*MidiInputPort, chosenIn.toStdString());
+        // After a failed look the MIDI system is in no state to be asked
+        // more of: the output waits for the next look as well.
+        if (in != PortWatchOutcome::ListingFailed && !chosenOut.isEmpty())
+            out = korvane::watchPort(*MidiOutputPort, chosenOut.toStdString());
     } catch (const std::exception& e) {
         // A device that vanished between the listing and the choice: the
         // next look tries again.
         korvane::LogWarning(std::string("MIDI port watch: ") + e.what());
     }
+    const bool failed = in == PortWatchOutcome::ListingFailed || out == PortWatchOutcome::ListingFailed;
+    if (failed != PortListingFailed) {
+        if (failed) {
+            korvane::LogWarning("MIDI port watch: the port listing failed; the open ports are kept");
+        } else {
+            korvane::LogInfo("MIDI port watch: the port listing works again");
+        }
+        PortListingFailed = failed;
+    }
+    bool changed = reportWatch(in, "MIDI in", chosenIn, language, *statusBar());
+    changed |= reportWatch(out, "MIDI out", chosenOut, language, *statusBar());
+    if (in == PortWatchOutcome::Gone || out == PortWatchOutcome::Gone) {
+        QuickPortLooks = kQuickPortLooks;
+    } else if (QuickPortLooks > 0) {
+        --QuickPortLooks;
+    }
+    if (MidiInputPort->State() == korvane::misOpen && MidiOutputPort->State() == korvane::mosOpen)
+        QuickPortLooks = 0;
+    const int interval = QuickPortLooks > 0 ? kPortWatchAfterLossMs : kPortWatchMs;
+    if (TimerPortWatch->interval() != interval) TimerPortWatch->setInterval(interval);
     if (!changed) {
         UpdateConnectionStatus();
         return;
@@ -196,6 +208,7 @@ void TFormMain::TimerPortWatchTimer() {
         AskFirmwareVersion();
     } else {
         FirmwareStatus.clear();
+        FirmwareStatusKey = nullptr;
     }
     UpdateConnectionStatus();
 }

@@ -100,6 +100,7 @@ void TFormMain::Lokalisierung(const QString& code) {
 void TFormMain::SwitchLanguage(const QString& code) {
     Lokalisierung(code);
     language = code;
+    UpdateConnectionStatus();
     HinweiseErzeugen();
     // The captions over the templates were set from the old language when
     // the message was shown; only their text changes, so whatever the user

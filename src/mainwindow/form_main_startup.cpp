@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShowEvent>
 #include <QStandardPaths>
@@ -299,6 +300,8 @@ void TFormMain::ConnectMidiPorts() {
     if (!MidiInputPort || !MidiOutputPort) return;
     // The port watch may have opened a port again that came back while the
     // dialog was not showing; the device of an open port cannot be changed.
+    // It keeps away until both are open on the choice (boxes may come first).
+    const QScopedValueRollback<bool> choosing(PortsBeingChosen, true);
     MidiInputPort->Close();
     MidiOutputPort->Close();
     korvane::MIDIInterfaceAusRegistry(*MidiInputPort, *MidiOutputPort);
@@ -312,6 +315,7 @@ void TFormMain::Menu_Einstellungen_MIDI_Click() {
         return;
     }
     bool confirmed = false;
+    const QScopedValueRollback<bool> choosing(PortsBeingChosen, true);
     if (FormMidiInterface) {
         FormMidiInterface->MIDIinput1 = MidiInputPort.get();
         FormMidiInterface->MIDIoutput1 = MidiOutputPort.get();

@@ -93,6 +93,19 @@ struct State {
     }
 
     std::string fullName() const { return port ? jack_port_name(port) : std::string(); }
+
+    // The peer this port was connected to when it opened; empty for a port
+    // others connect to.
+    std::string peer;
+
+    // A device that restarts takes its connections with it, and its new port
+    // of the same name is not connected to ours: the connection itself is
+    // what tells. Reading the graph is safe on an active client.
+    bool stillConnected() const {
+        if (gone.load(std::memory_order_acquire)) return false;
+        if (peer.empty() || !client || !port) return true;
+        return jack_port_connected_to(port, peer.c_str()) != 0;
+    }
 };
 
 // Ends a client: deactivated first, so that no process or latency work runs
@@ -240,6 +253,7 @@ public:
     explicit JackInput(std::unique_ptr<InputState> state) : state_(std::move(state)) {}
     ~JackInput() override { finish(state_); }
     const std::string& name() const override { return name_; }
+    bool connected() const override { return state_ && state_->stillConnected(); }
     std::string name_;
 
 private:
@@ -254,6 +268,7 @@ public:
         finish(state_);
     }
     const std::string& name() const override { return name_; }
+    bool connected() const override { return state_ && state_->stillConnected(); }
 
     bool send(std::span<const std::uint8_t> bytes, std::string* error) override {
         if (!checkSendable(bytes, error)) return false;
@@ -288,12 +303,18 @@ bool serverAlive() {
     return true;
 }
 
-std::vector<std::string> listPorts(const std::string& clientName, bool sources) {
+std::optional<std::vector<std::string>> listPorts(const std::string& clientName, bool sources) {
     std::vector<std::string> out;
     jack_status_t status{};
     // Never activated: a look at the ports changes nothing in the graph.
     jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
-    if (!client) return out;
+    if (!client) {
+        // No server to reach: there are no ports. A server that is there and
+        // still refuses (too many clients, no answer in time) says nothing
+        // about the ports.
+        if (status & JackServerFailed) return out;
+        return std::nullopt;
+    }
     if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                             sources ? JackPortIsOutput : JackPortIsInput)) {
         for (const char** p = ports; *p; ++p) out.emplace_back(*p);
@@ -313,6 +334,7 @@ std::unique_ptr<MidiInputConnection> openInput(const std::string& clientName, co
     auto conn = std::make_unique<JackInput>(std::move(state));
     if (!s.open(clientName, portName, JackPortIsInput, &InputState::process, error)) return nullptr;
     if (!s.connect(peer, true, error)) return nullptr;
+    s.peer = peer;
     conn->name_ = peer.empty() ? s.fullName() : peer;
     return conn;
 }
@@ -329,6 +351,7 @@ std::unique_ptr<MidiOutputConnection> openOutput(const std::string& clientName, 
     auto conn = std::make_unique<JackOutput>(std::move(state));
     if (!s.open(clientName, portName, JackPortIsOutput, &OutputState::process, error)) return nullptr;
     if (!s.connect(peer, false, error)) return nullptr;
+    s.peer = peer;
     conn->name_ = peer.empty() ? s.fullName() : peer;
     return conn;
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ using Report = std::function<void(const std::string& message)>;
 
 // Full names ("client:port") of the MIDI ports of the running server that a
 // port of ours could connect to: sources (ports that send, for an input of
-// ours) or destinations. Empty when no server runs.
-std::vector<std::string> listPorts(const std::string& clientName, bool sources);
+// ours) or destinations. Empty when no server runs; nothing at all when a
+// server is there but the look failed (it refused or did not answer the
+// listing client), so that such a look is not taken for ports that went.
+std::optional<std::vector<std::string>> listPorts(const std::string& clientName, bool sources);
 
 // Opens a client named clientName with one port named portName and connects
 // it to the port named peer; an empty peer leaves the port for others to

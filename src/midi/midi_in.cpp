@@ -274,6 +274,8 @@ bool TMidiInput::Open() {
     }
 }
 
+bool TMidiInput::Connected() const { return FState == misOpen && connection_ && connection_->connected(); }
+
 void TMidiInput::Start() {
     if (FState == misOpen && driver_) driver_->start();
 }

@@ -83,6 +83,9 @@ public:
     std::uint32_t Numdevs();
     std::uint32_t MessageCount() const;
     MidiInputState State() const { return FState; }
+    // Open and still hearing the device it was opened on (a device that
+    // restarted under the same name is not heard any more).
+    bool Connected() const;
     // Text of the last failure reported only by result (Open).
     const std::string& LastErrorText() const { return FLastErrorText; }
 

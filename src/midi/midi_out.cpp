@@ -101,6 +101,8 @@ bool TMidiOutput::Open() {
     return true;
 }
 
+bool TMidiOutput::Connected() const { return FState == mosOpen && connection_ && connection_->connected(); }
+
 bool TMidiOutput::Close() {
     if (FState != mosOpen) return false;
     connection_.reset();

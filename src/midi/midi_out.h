@@ -71,6 +71,8 @@ public:
     // closed, so devices that appeared later are enumerated too.
     std::uint16_t Numdevs();
     midioutputState State() const { return FState; }
+    // Open and still reaching the device it was opened on.
+    bool Connected() const;
     const std::string& LastErrorText() const { return FLastErrorText; }
 
     // ---- Operations. ----

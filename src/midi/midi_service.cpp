@@ -110,6 +110,14 @@ public:
         }
     }
     const std::string& name() const override { return name_; }
+    // A device port closed and opened again under its name is a new entry
+    // that does not know this listener.
+    bool connected() const override {
+        if (virtual_) return true;
+        std::lock_guard lock(hub_->mutex);
+        auto it = hub_->inputs.find(name_);
+        return it != hub_->inputs.end() && it->second.listeners.count(id_) > 0;
+    }
 
 private:
     std::shared_ptr<Hub> hub_;
@@ -120,8 +128,10 @@ private:
 
 class LoopbackOutput : public MidiOutputConnection {
 public:
-    LoopbackOutput(std::shared_ptr<Hub> hub, std::string name, std::uint64_t id, bool isVirtual)
-        : hub_(std::move(hub)), name_(std::move(name)), id_(id), virtual_(isVirtual) {}
+    // peer: the owner of the device port an output was opened on.
+    LoopbackOutput(std::shared_ptr<Hub> hub, std::string name, std::uint64_t id, bool isVirtual,
+                   std::uint64_t peer = 0)
+        : hub_(std::move(hub)), name_(std::move(name)), id_(id), virtual_(isVirtual), peer_(peer) {}
     ~LoopbackOutput() override {
         if (!virtual_) return;
         std::lock_guard lock(hub_->mutex);
@@ -132,6 +142,12 @@ public:
         }
     }
     const std::string& name() const override { return name_; }
+    bool connected() const override {
+        if (virtual_) return true;
+        std::lock_guard lock(hub_->mutex);
+        auto it = hub_->outputs.find(name_);
+        return it != hub_->outputs.end() && it->second.owner == peer_;
+    }
     bool send(std::span<const std::uint8_t> bytes, std::string* error) override {
         if (!checkSendable(bytes, error)) return false;
         const auto messages = splitMidiMessages(bytes);
@@ -152,8 +168,10 @@ public:
             }
             return true;
         }
+        // A port of the same name opened since is another device port: the
+        // connection to the one this output was opened on is gone with it.
         auto it = hub_->outputs.find(name_);
-        if (it == hub_->outputs.end()) {
+        if (it == hub_->outputs.end() || it->second.owner != peer_) {
             if (error) *error = "MIDI port " + name_ + " is gone";
             return false;
         }
@@ -168,6 +186,7 @@ private:
     std::string name_;
     std::uint64_t id_;
     bool virtual_;
+    std::uint64_t peer_;
 };
 
 class LoopbackService : public MidiService {
@@ -196,11 +215,12 @@ public:
     std::unique_ptr<MidiOutputConnection> openOutput(const std::string& name, std::string& error,
                                                      std::size_t occurrence) override {
         std::lock_guard lock(hub_->mutex);
-        if (!hub_->outputs.count(name) || occurrence > 0) {
+        auto it = hub_->outputs.find(name);
+        if (it == hub_->outputs.end() || occurrence > 0) {
             error = "No MIDI output port named " + name;
             return nullptr;
         }
-        return std::make_unique<LoopbackOutput>(hub_, name, hub_->nextId++, false);
+        return std::make_unique<LoopbackOutput>(hub_, name, hub_->nextId++, false, it->second.owner);
     }
     std::unique_ptr<MidiInputConnection> openVirtualInput(const std::string& portName,
                                                           MidiInputCallback callback,

@@ -53,6 +53,11 @@ public:
     virtual ~MidiInputConnection() = default;
     // The name the port was opened under.
     virtual const std::string& name() const = 0;
+    // Whether the port still hears the device it was opened on. A device
+    // that restarts comes back under the same name, but as a new port that
+    // nothing of ours is connected to; the name alone cannot tell that.
+    // Systems that cannot tell say true.
+    virtual bool connected() const { return true; }
 };
 
 // An open output.
@@ -60,6 +65,9 @@ class MidiOutputConnection {
 public:
     virtual ~MidiOutputConnection() = default;
     virtual const std::string& name() const = 0;
+    // Whether the bytes sent still reach the device the port was opened on
+    // (as for an input).
+    virtual bool connected() const { return true; }
     // Sends bytes, which may be one message or a run of messages: a run of
     // short messages is split into single messages before it reaches the
     // backend, a SysEx (F0 ... F7) goes out whole. Returns false and fills
@@ -67,6 +75,15 @@ public:
     // above kMaxMidiMessageBytes, or a backend failure. Returns once the
     // backend has taken the bytes.
     virtual bool send(std::span<const std::uint8_t> bytes, std::string* error = nullptr) = 0;
+};
+
+// One look at the ports of one direction. A look that could not ask every
+// MIDI system (its server did not answer, a listing client could not be
+// made) is failed: its names say nothing about the ports that are missing
+// from it.
+struct PortListing {
+    std::vector<std::string> names;
+    bool failed = false;
 };
 
 class MidiService {
@@ -79,6 +96,10 @@ public:
     // client; the loopback lists every port, as it plays both sides in tests.
     virtual std::vector<std::string> inputPortNames() = 0;
     virtual std::vector<std::string> outputPortNames() = 0;
+    // The same, saying whether the look failed. A service whose listings
+    // cannot fail need not override these.
+    virtual PortListing listInputPorts() { return {inputPortNames(), false}; }
+    virtual PortListing listOutputPorts() { return {outputPortNames(), false}; }
 
     // Open a listed port by its exact name. SysEx is always delivered.
     // Two identical interfaces may be listed under one name; occurrence

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -193,6 +194,37 @@ bool openRtPort(RtMidi& midi, ErrorCapture& capture, const std::string& portName
     return true;
 }
 
+// ALSA gives a device that starts again a new client number, under the same
+// name; the port we subscribed to is then gone for good. Its raw name, the
+// numbers included, still listed tells that it is the same port. Other
+// systems (and a look that fails) cannot tell, and say it is.
+template <class T>
+bool rawPortListed(RtMidi::Api api, const std::string& client, const std::string& raw) {
+    if (api != RtMidi::LINUX_ALSA || raw.empty()) return true;
+    ErrorCapture quiet;
+    std::string error;
+    auto lister = makeRtMidi<T>(api, client + " list", &quiet, error);
+    if (!lister) return true;
+    try {
+        const unsigned n = lister->getPortCount();
+        for (unsigned i = 0; i < n; ++i)
+            if (lister->getPortName(i) == raw) return true;
+    } catch (...) {
+        return true;
+    }
+    return false;
+}
+
+// The raw name of a listed port before it is opened; empty for a virtual one.
+std::string rawPortName(RtMidi& midi, int index) {
+    if (index < 0) return {};
+    try {
+        return midi.getPortName(unsigned(index));
+    } catch (...) {
+        return {};
+    }
+}
+
 class RtInput : public MidiInputConnection {
 public:
     RtInput(std::shared_ptr<ErrorSink> sink, MidiInputCallback callback) : callback_(std::move(callback)) {
@@ -210,11 +242,15 @@ public:
         midi_.reset();
     }
     const std::string& name() const override { return name_; }
+    bool connected() const override { return rawPortListed<RtMidiIn>(api_, client_, raw_); }
 
     bool open(RtMidi::Api api, const std::string& client, const std::string& portName, int index,
               std::string& error) {
         midi_ = makeRtMidi<RtMidiIn>(api, client, &capture_, error);
         if (!midi_) return false;
+        api_ = api;
+        client_ = client;
+        raw_ = rawPortName(*midi_, index);
         try {
             midi_->ignoreTypes(false, false, false);
             midi_->setCallback(&RtInput::deliver, this);
@@ -235,6 +271,8 @@ private:
 
     MidiInputCallback callback_;
     ErrorCapture capture_;
+    RtMidi::Api api_ = RtMidi::UNSPECIFIED;
+    std::string client_, raw_;
     std::unique_ptr<RtMidiIn> midi_;
 };
 
@@ -249,11 +287,15 @@ public:
         }
     }
     const std::string& name() const override { return name_; }
+    bool connected() const override { return rawPortListed<RtMidiOut>(api_, client_, raw_); }
 
     bool open(RtMidi::Api api, const std::string& client, const std::string& portName, int index,
               std::string& error) {
         midi_ = makeRtMidi<RtMidiOut>(api, client, &capture_, error);
         if (!midi_) return false;
+        api_ = api;
+        client_ = client;
+        raw_ = rawPortName(*midi_, index);
         return openRtPort(*midi_, capture_, portName, index, "MIDI output port could not be opened", error);
     }
 
@@ -286,6 +328,8 @@ public:
 
 private:
     ErrorCapture capture_;
+    RtMidi::Api api_ = RtMidi::UNSPECIFIED;
+    std::string client_, raw_;
     std::unique_ptr<RtMidiOut> midi_;
 };
 
@@ -318,8 +362,10 @@ public:
         }
     }
 
-    std::vector<std::string> inputPortNames() override { return names(true); }
-    std::vector<std::string> outputPortNames() override { return names(false); }
+    std::vector<std::string> inputPortNames() override { return names(true).names; }
+    std::vector<std::string> outputPortNames() override { return names(false).names; }
+    PortListing listInputPorts() override { return names(true); }
+    PortListing listOutputPorts() override { return names(false); }
 
     std::unique_ptr<MidiInputConnection> openInput(const std::string& name, MidiInputCallback callback,
                                                    std::string& error, std::size_t occurrence) override {
@@ -441,13 +487,14 @@ private:
         return [sink = sink_](const std::string& message) { sink->report(message); };
     }
     // The ports of the running JACK server, listed by a client of their own
-    // for every look, like the other systems' listings.
-    std::vector<std::string> jackPorts(bool sources) const {
+    // for every look, like the other systems' listings; nothing when the
+    // look failed.
+    std::optional<std::vector<std::string>> jackPorts(bool sources) const {
 #ifdef KORVANE_HAVE_JACK
         return jackmidi::listPorts(client_ + " list", sources);
 #else
         (void)sources;
-        return {};
+        return std::vector<std::string>{};
 #endif
     }
 
@@ -486,12 +533,18 @@ private:
         return client_ + tail;
     }
 
-    std::vector<std::string> namesOf(Backend& b, bool input) {
-        if (direct(b)) return jackPorts(input);
-        std::vector<std::string> out;
+    // The ports of one system; false when the look failed (what it found
+    // is in out all the same).
+    bool namesOf(Backend& b, bool input, std::vector<std::string>& out) {
+        if (direct(b)) {
+            auto ports = jackPorts(input);
+            if (!ports) return false;
+            out = std::move(*ports);
+            return true;
+        }
         try {
             auto m = lister(b, input);
-            if (!m) return out;
+            if (!m) return false;
             const unsigned n = m->getPortCount();
             for (unsigned i = 0; i < n; ++i) {
                 std::string name = displayName(b.api, m->getPortName(i));
@@ -499,18 +552,26 @@ private:
                 if (!name.empty()) out.push_back(std::move(name));
             }
         } catch (...) {
+            return false;
         }
+        return true;
+    }
+    std::vector<std::string> namesOf(Backend& b, bool input) {
+        std::vector<std::string> out;
+        namesOf(b, input, out);
         return out;
     }
 
-    std::vector<std::string> names(bool input) {
+    PortListing names(bool input) {
         std::lock_guard lock(mutex_);
-        std::vector<std::string> out;
+        PortListing listing;
         for (auto& b : backends_) {
-            for (auto& n : namesOf(b, input))
-                if (!isOwnPort(n)) out.push_back(std::move(n));
+            std::vector<std::string> found;
+            if (!namesOf(b, input, found)) listing.failed = true;
+            for (auto& n : found)
+                if (!isOwnPort(n)) listing.names.push_back(std::move(n));
         }
-        return out;
+        return listing;
     }
 
     // The program's own open ports show up in the listing too (its open input
@@ -534,7 +595,7 @@ private:
     // across backends, in the order names() lists them.
     int find(Backend& b, bool input, const std::string& name, std::size_t& occurrence) {
         if (direct(b)) {
-            const auto ports = jackPorts(input);
+            const auto ports = jackPorts(input).value_or(std::vector<std::string>{});
             for (std::size_t i = 0; i < ports.size(); ++i) {
                 if (ports[i] != name) continue;
                 if (occurrence == 0) return int(i);

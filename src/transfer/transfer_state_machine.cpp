@@ -178,11 +178,17 @@ void TTransferStateMachine::startConfigTransfer(ByteString stream) {
 }
 
 void TTransferStateMachine::startManualVersion() {
+    statusQuery_ = false;
     abandonRunningTransfer();
     host_.stopTimer();
     MyStateMachine = MANUAL_GET_VERSION;
     VersionsAbfrage();
     host_.startTimer(kFirstAnswerMs);
+}
+
+void TTransferStateMachine::startStatusVersion() {
+    startManualVersion();
+    statusQuery_ = true;
 }
 
 void TTransferStateMachine::startConfigRequest() {
@@ -259,7 +265,9 @@ bool TTransferStateMachine::onSysEx(const ByteString& message) {
             abortTransfer("Version not supported");
             return false;
         }
-        host_.showFailure(TransferFailure::NotResponding);
+        // The status bar shows what the editor's own query found.
+        if (!(MyStateMachine == MANUAL_GET_VERSION && statusQuery_))
+            host_.showFailure(TransferFailure::NotResponding);
         host_.log(TransferLogLevel::Error, "Version not supported");
         return false;
     }

@@ -194,6 +194,10 @@ public:
     void startConfigTransfer(ByteString stream);
     // Firmware version button: query, the reply is logged.
     void startManualVersion();
+    // The same query, asked by the editor itself (at start and when a port
+    // was opened again) to show the firmware in the status bar: a reply
+    // naming an unsupported firmware opens no box, as nobody asked.
+    void startStatusVersion();
     // Dump requests: query first, send the request on the reply.
     // These three end a configuration transfer that is still running; the
     // send controls it had disabled are restored.
@@ -274,8 +278,9 @@ private:
     // program was held up is still the device's, one that finds none is not.
     std::deque<std::int64_t> owed_;
     int replyTimeMs_ = 0;
-    int pollMs_ = 0;   // the pace of the current wait
-    int timerMs_ = 0;  // the interval the host's timer runs at
+    int pollMs_ = 0;            // the pace of the current wait
+    int timerMs_ = 0;           // the interval the host's timer runs at
+    bool statusQuery_ = false;  // the version query waited for is the editor's own
 };
 
 }  // namespace korvane

@@ -207,6 +207,10 @@ TEST(MidiWithoutServer, ServiceListsNothingAndOpensNothing) {
         ASSERT_NO_THROW(service = createRtMidiService("kvnone"));
         EXPECT_TRUE(service->inputPortNames().empty());
         EXPECT_TRUE(service->outputPortNames().empty());
+        // No server means no ports, not a look that failed: the port watch
+        // closes a port whose server went away.
+        EXPECT_FALSE(service->listInputPorts().failed);
+        EXPECT_FALSE(service->listOutputPorts().failed);
         std::string error;
         EXPECT_FALSE(service->openOutput("anything", error));
         EXPECT_FALSE(error.empty());

@@ -268,6 +268,37 @@ TEST(TransferStateMachine, UnsupportedVersionStopsHandlingAndKeepsState) {
     EXPECT_EQ(m.state(), IDLE);
 }
 
+// An unsupported firmware is told in a box when the user asked (a send, the
+// firmware button), never for the editor's own query for the status bar.
+TEST(TransferStateMachine, UnsupportedVersionBoxOnlyWhenTheUserAsked) {
+    const ByteString reply0305{0xF0, 0x7D, 0x08, 0, 3, 0, 5, 0xF7};
+    struct Case {
+        const char* name;
+        void (*start)(TTransferStateMachine&);
+        bool box;
+    };
+    for (const Case& c :
+         {Case{"status query", [](TTransferStateMachine& m) { m.startStatusVersion(); }, false},
+          Case{"firmware button", [](TTransferStateMachine& m) { m.startManualVersion(); }, true},
+          Case{"button after a status query",
+               [](TTransferStateMachine& m) {
+                   m.startStatusVersion();
+                   m.startManualVersion();
+               },
+               true},
+          Case{"send", [](TTransferStateMachine& m) { m.startConfigTransfer(packet(1)); }, true}}) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        TTransferStateMachine m(host);
+        c.start(m);
+        host.take();
+        EXPECT_FALSE(m.onSysEx(reply0305));
+        const auto events = host.take();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "T1"), c.box ? 1 : 0);
+        EXPECT_NE(std::find(events.begin(), events.end(), "error Version not supported"), events.end());
+    }
+}
+
 TEST(TransferStateMachine, UnsupportedVersionPastTheFirstQueryEndsTheTransferOnce) {
     const ByteString old0301{0xF0, 0x7D, 0x08, 0, 3, 0, 1, 0xF7};
     // Each polled stage: the reply that arrives there is unsupported.
