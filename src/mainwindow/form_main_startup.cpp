@@ -12,14 +12,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <atomic>
 
 #include "data_files.h"
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
@@ -31,11 +32,6 @@
 #include "program_log.h"
 
 namespace {
-
-QSettings openSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                     QStringLiteral("Korvane"));
-}
 
 // The per-machine data folder. On Windows the common application data
 // folder; elsewhere the user's data folder, which honours XDG_DATA_HOME.
@@ -147,7 +143,13 @@ void TFormMain::StartReadingLibrary() {
 void TFormMain::FormShow() {
     if (FormMIDIMon) FormMIDIMon->VersionsString.clear();
 
-    QSettings settings = openSettings();
+    // Settings that cannot be read safely are not read: the editor starts
+    // with its defaults and says so (the store has logged which file it
+    // refused and why).
+    const korvane::EditorSettings settings;
+    if (!settings.refusedFile().isEmpty())
+        statusBar()->showMessage(trTextWith("program.settingsRefused", QStringLiteral("de"),
+                                            QDir::toNativeSeparators(settings.refusedFile())));
 
     DataFolder = computeDataFolder();
     ProgramFolder = ProgramFolderOverride.isEmpty() ? computeProgramFolder() : ProgramFolderOverride;

@@ -16,10 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "form_midimon.h"
 #include "log_class.h"
 #include "motor_profile_reading.h"
@@ -31,10 +31,9 @@ namespace {
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QSettings openSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                     QStringLiteral("Korvane"));
-}
+// The store refuses a settings file that is not a plain file (and says so in
+// the log); a profile chosen then is simply not remembered.
+korvane::EditorSettings openSettings() { return korvane::EditorSettings(); }
 
 const QString kSettingsKey = QStringLiteral("Motorprofil/Motorprofil");
 
