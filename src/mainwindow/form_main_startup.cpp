@@ -147,9 +147,10 @@ void TFormMain::FormShow() {
     // with its defaults and says so (the store has logged which file it
     // refused and why).
     const korvane::EditorSettings settings;
+    // The status bar has room for the news only; the file and what stands
+    // there are in the log.
     if (!settings.refusedFile().isEmpty())
-        statusBar()->showMessage(trTextWith("program.settingsRefused", QStringLiteral("de"),
-                                            QDir::toNativeSeparators(settings.refusedFile())));
+        statusBar()->showMessage(trText("program.settingsRefused", QStringLiteral("de")));
 
     DataFolder = computeDataFolder();
     ProgramFolder = ProgramFolderOverride.isEmpty() ? computeProgramFolder() : ProgramFolderOverride;
