@@ -13,6 +13,7 @@
 #include <string>
 
 #include "process.h"
+#include "program_log.h"
 
 namespace {
 
@@ -102,7 +103,12 @@ TEST(SettingsFile, OnlyAPlainFileOrNothingIsAccepted) {
 
 // What the store reads and whether it keeps a change, with odd things at the
 // user's file, at the lock file Qt writes beside it, or at a shared fallback.
+// A change that is not kept is said in the log.
 TEST(EditorSettings, RefusedFilesGiveDefaultsAndNoBlockedStart) {
+    const fs::path logHome = korvane::testing::makeTempDir("korvane-settings-log");
+    ::setenv("XDG_DATA_HOME", logHome.c_str(), 1);
+    korvane::startProgramLog();
+    int notKept = 0;
     const struct Row {
         const char* name;
         Make own;
@@ -130,7 +136,16 @@ TEST(EditorSettings, RefusedFilesGiveDefaultsAndNoBlockedStart) {
         EXPECT_EQ(settings.refusedFile().isEmpty(), row.kept);
         EXPECT_EQ(settings.setValue("Motorprofil/Motorprofil", "sanft"), row.kept);
         EXPECT_EQ(korvane::EditorSettings().value("Motorprofil/Motorprofil").toString() == "sanft", row.kept);
+        if (!row.kept) ++notKept;
     }
+    korvane::stopProgramLog();
+    std::ifstream in(logHome / "Pellux3" / "logs" / "Korvane.log");
+    int logged = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Motorprofil/Motorprofil not kept") != std::string::npos) ++logged;
+    EXPECT_EQ(logged, notKept);
+    std::error_code ec;
+    fs::remove_all(logHome, ec);
 }
 
 }  // namespace
