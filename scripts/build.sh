@@ -14,7 +14,12 @@ if command -v ccache >/dev/null 2>&1; then
   # folder finds what an earlier build left in the cache.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 fi
+# A developer's build treats warnings as errors (CI's does too); a folder
+# configured before that option existed gets it on its next build.
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVANE_WERROR=ON "$@"
+elif ! grep -q '^KORVANE_WERROR:BOOL=ON$' "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -DKORVANE_WERROR=ON "$@" >/dev/null
 fi
 cmake --build "$build" -j "${KORVANE_JOBS:-2}"

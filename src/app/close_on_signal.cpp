@@ -1,6 +1,10 @@
 #include "close_on_signal.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -40,8 +44,7 @@ void restoreDefaultActions() {
 
 }  // namespace
 
-CloseOnSignal::CloseOnSignal(std::function<void()> closeWindow, QObject* parent)
-    : QObject(parent), closeWindow_(std::move(closeWindow)) {
+CloseOnSignal::CloseOnSignal(QObject* parent) : QObject(parent) {
     if (gPipe[0] >= 0) return;  // one watcher per process
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         gPipe[0] = gPipe[1] = -1;
@@ -64,12 +67,16 @@ CloseOnSignal::CloseOnSignal(std::function<void()> closeWindow, QObject* parent)
     sigaddset(&ours, SIGINT);
     ::pthread_sigmask(SIG_UNBLOCK, &ours, nullptr);
     notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
-    notifier_->setEnabled(false);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { onSignalled(); });
 }
 
-void CloseOnSignal::start() {
-    if (notifier_) notifier_->setEnabled(true);
+void CloseOnSignal::start(std::function<void()> closeWindow) {
+    closeWindow_ = std::move(closeWindow);
+    started_ = true;
+    if (pending_) {
+        pending_ = false;
+        if (closeWindow_) closeWindow_();
+    }
 }
 
 CloseOnSignal::~CloseOnSignal() {
@@ -90,17 +97,48 @@ void CloseOnSignal::onSignalled() {
     // From now on a further signal has its usual effect.
     restoreDefaultActions();
     notifier_->setEnabled(false);
-    if (closeWindow_) closeWindow_();
+    if (started_) {
+        if (closeWindow_) closeWindow_();
+        return;
+    }
+    pending_ = true;
+    closeBoxes();
+    // Boxes the start-up shows after this one go the same way.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 #else
 
-CloseOnSignal::CloseOnSignal(std::function<void()> closeWindow, QObject* parent)
-    : QObject(parent), closeWindow_(std::move(closeWindow)) {}
+CloseOnSignal::CloseOnSignal(QObject* parent) : QObject(parent) {}
 CloseOnSignal::~CloseOnSignal() = default;
-void CloseOnSignal::start() {}
+void CloseOnSignal::start(std::function<void()> closeWindow) {
+    closeWindow_ = std::move(closeWindow);
+    started_ = true;
+}
 void CloseOnSignal::onSignalled() {}
 
 #endif
+
+void CloseOnSignal::closeBoxes() {
+    // A box that refuses to close (none of ours does) must not keep this
+    // loop going.
+    for (int i = 0; i < 16; ++i) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        box->close();
+        if (box == QApplication::activeModalWidget()) return;
+    }
+}
+
+bool CloseOnSignal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // Closed once its own event loop runs: a box closed before that
+        // would wait for ever in it.
+        if (widget->isWindow() && widget->isModal())
+            QTimer::singleShot(0, widget, [widget] { widget->close(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 }  // namespace korvane

@@ -142,6 +142,10 @@ int runEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane Editor"));
     QApplication::setOrganizationName(QStringLiteral("vandrell"));
+    // A logout or Ctrl+C in the terminal closes the main window like its
+    // close button, so the log gets its last line and the status is 0. Caught
+    // from here on: a box of the start-up must not make the editor deaf to it.
+    CloseOnSignal closeOnSignal;
 
     QtDialogs boxes;
     ScopedDialogs installed(&boxes);
@@ -150,16 +154,15 @@ int runEditor(int argc, char** argv) {
     boxes.setParent(&windows.main());
     boxes.setNameDialog(&windows.nameDialog());
     boxes.setTargetGroupDialog(&windows.targetGroupDialog());
-    // A logout or Ctrl+C in the terminal closes the main window like its
-    // close button, so the log gets its last line and the status is 0.
-    CloseOnSignal closeOnSignal([&windows] { windows.main().close(); });
     // Saving never makes the window wait for the disk.
     windows.main().setBackgroundSaving(true);
     FirstFrameNote firstFrame(&windows.main(), sinceStart);
     windows.main().show();
     // Queued now, so it runs in the event loop proper, not in the events the
     // first showing lets through.
-    QTimer::singleShot(0, &closeOnSignal, [&closeOnSignal] { closeOnSignal.start(); });
+    QTimer::singleShot(0, &closeOnSignal, [&closeOnSignal, &windows] {
+        closeOnSignal.start([&windows] { windows.main().close(); });
+    });
     scheduleScreenshot(windows.main());
     const int result = QApplication::exec();
     boxes.setParent(nullptr);

@@ -283,8 +283,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << tx("cli.help") << tx("readback.cli.help") << tx("readback.cli.motorHelp")
-                      << tx("cli.profile.help") << tx("exchange.cli.exitCode");
+            // Every command first, then the exit codes of all of them.
+            std::cout << tx("program.cli.help");
             return kOk;
         } else if (arg == "--version") {
             std::cout << "korvane " << kVersion << "\n";

@@ -67,7 +67,7 @@ int runProfileSend(int argc, char** argv) {
         }
     }
     if (args.positional.size() != 2) return usage(tx("cli.badArguments", "profile-send"));
-    if (!args.haveOut || !args.haveIn) return usage(tx("cli.needsPorts"));
+    if (!args.haveOut || !args.haveIn) return usage(tx("program.cli.profileNeedsPorts"));
     const std::string& documentPath = args.positional[0];
     const std::string& profileName = args.positional[1];
 
@@ -134,7 +134,8 @@ int runProfileSend(int argc, char** argv) {
         if (next < packets.size()) {
             if (!send(packets[next])) return;
             ++next;
-            std::cout << tx("cli.profile.packet", faderLabel(static_cast<int>(next - 1))) << std::endl;
+            // The label names the fader already ("Fader 5 sent").
+            std::cout << tx("program.cli.profileSent", faderLabel(static_cast<int>(next - 1))) << std::endl;
             pause.start();
             return;
         }

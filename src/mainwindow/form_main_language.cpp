@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
+#include <QStatusBar>
 
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
@@ -110,9 +111,11 @@ void TFormMain::SwitchLanguage(const QString& code) {
     // speaks the new language now. The rest of the list and its choice stay.
     if (CB_Group->count() > 0 && IsNoAssignment(CB_Group->itemText(0)))
         CB_Group->setItemText(0, NoAssignmentText());
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                       QStringLiteral("Korvane"));
-    settings.setValue(QStringLiteral("Prefs/language"), code);
+    // A language that cannot be kept is chosen for this run only; the user
+    // learns why it will be German again next time.
+    korvane::EditorSettings settings;
+    if (!settings.setValue(QStringLiteral("Prefs/language"), code))
+        statusBar()->showMessage(trText("program.settingsNotKept", code));
 }
 
 void TFormMain::Menu_Sprache_Deutsch_Click() { SwitchLanguage(QStringLiteral("de")); }

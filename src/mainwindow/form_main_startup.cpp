@@ -16,11 +16,13 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <atomic>
 
 #include "data_files.h"
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
@@ -32,11 +34,6 @@
 #include "program_log.h"
 
 namespace {
-
-QSettings openSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                     QStringLiteral("Korvane"));
-}
 
 // The per-machine data folder. On Windows the common application data
 // folder; elsewhere the user's data folder, which honours XDG_DATA_HOME.
@@ -148,7 +145,14 @@ void TFormMain::StartReadingLibrary() {
 void TFormMain::FormShow() {
     if (FormMIDIMon) FormMIDIMon->VersionsString.clear();
 
-    QSettings settings = openSettings();
+    // Settings that cannot be read safely are not read: the editor starts
+    // with its defaults and says so (the store has logged which file it
+    // refused and why).
+    const korvane::EditorSettings settings;
+    // The status bar has room for the news only; the file and what stands
+    // there are in the log.
+    if (!settings.refusedFile().isEmpty())
+        statusBar()->showMessage(trText("program.settingsRefused", QStringLiteral("de")));
 
     DataFolder = computeDataFolder();
     ProgramFolder = ProgramFolderOverride.isEmpty() ? computeProgramFolder() : ProgramFolderOverride;

@@ -16,11 +16,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 #include <chrono>
 
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "exchange_status.h"
 #include "form_midimon.h"
 #include "log_class.h"
@@ -38,10 +38,9 @@ std::int64_t steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QSettings openSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                     QStringLiteral("Korvane"));
-}
+// The store refuses a settings file that is not a plain file (and says so in
+// the log); a profile chosen then is simply not remembered.
+korvane::EditorSettings openSettings() { return korvane::EditorSettings(); }
 
 const QString kSettingsKey = QStringLiteral("Motorprofil/Motorprofil");
 

@@ -1,6 +1,8 @@
 // The programs as a user starts them: their command-line answers, and the
 // editor ending cleanly on SIGTERM and SIGINT.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +67,14 @@ private slots:
         // A known command with the wrong arguments is not called unknown.
         QTest::newRow("cli known command, wrong arguments")
             << program("korvane") << QStringList{"encode"} << 1 << "err" << QStringList{"'encode'"};
+        // Every command of the tool first, then one list of exit codes.
+        QTest::newRow("cli --help") << program("korvane") << QStringList{"--help"} << 0 << "out"
+                                    << QStringList{"  korvane ports",        "  korvane send",
+                                                   "  korvane fetch",        "  korvane compare",
+                                                   "  korvane profile-send", "Exit codes: 0"};
+        QTest::newRow("cli profile-send without ports")
+            << program("korvane") << QStringList{"profile-send", "motorprofile.def", "default"} << 1 << "err"
+            << QStringList{"korvane: profile-send needs --out NAME and --in NAME"};
         // The simulator's --version takes a value; its help must not let a
         // user expect the program's version from it.
         QTest::newRow("sim --help") << program("korvane-sim") << QStringList{"--help"} << 0 << "out"
@@ -84,8 +94,13 @@ private slots:
             QCOMPARE(text, expected.front());
             return;
         }
-        for (const QString& part : expected)
-            QVERIFY2(text.contains(part), qPrintable(part + " not in: " + text));
+        // The parts in the order given.
+        qsizetype from = 0;
+        for (const QString& part : expected) {
+            const qsizetype at = text.indexOf(part, from);
+            QVERIFY2(at >= 0, qPrintable(part + " not in (after what came before): " + text));
+            from = at + part.size();
+        }
         if (stream == "err" && exitCode == 1 && args == QStringList{"encode"})
             QVERIFY2(!text.contains("unknown command"), qPrintable(text));
     }
@@ -112,15 +127,29 @@ private slots:
 
     // A logout sends SIGTERM, Ctrl+C in the terminal SIGINT: either closes
     // the editor like its close button, the log's last line is "Close" and
-    // the status is 0.
+    // the status is 0 -- also while a box of the start-up waits for a click,
+    // and with a named pipe where the settings file belongs, which the
+    // editor refuses instead of waiting for it for ever.
     void signalClosesLikeTheCloseButton_data() {
         QTest::addColumn<int>("signo");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("waitFor");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << ""
+                                 << "program folder: ";
+        QTest::newRow("SIGINT") << int(SIGINT) << ""
+                                << "program folder: ";
+        QTest::newRow("SIGTERM at a start-up box") << int(SIGTERM) << "broken library"
+                                                   << "Pellux3/korvane.xml";
+        QTest::newRow("SIGINT at a start-up box") << int(SIGINT) << "broken library"
+                                                  << "Pellux3/korvane.xml";
+        QTest::newRow("SIGTERM, settings file a pipe") << int(SIGTERM) << "settings pipe"
+                                                       << "Korvane.conf is a named pipe";
     }
 
     void signalClosesLikeTheCloseButton() {
         QFETCH(int, signo);
+        QFETCH(QString, setup);
+        QFETCH(QString, waitFor);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -132,20 +161,35 @@ private slots:
         QFile::setPermissions(root.path() + "/run",
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+        if (setup == "broken library") {
+            // Not XML at all: the start-up says so in a box and waits.
+            QVERIFY(QDir().mkpath(root.path() + "/data/Pellux3"));
+            QFile library(root.path() + "/data/Pellux3/korvane.xml");
+            QVERIFY(library.open(QIODevice::WriteOnly));
+            library.write("kaputt\n");
+        } else if (setup == "settings pipe") {
+            QVERIFY(QDir().mkpath(root.path() + "/config/vandrell"));
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(root.path() + "/config/vandrell/Korvane.conf").constData(), 0600),
+                0);
+        }
+
         QProcess editor;
         editor.setProcessEnvironment(env);
         editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         editor.start(program("korvane-editor"), {});
         QVERIFY(editor.waitForStarted());
 
-        // The window has been shown once the log names where the shipped
-        // documents were found; only then is there a window to close.
+        // The window is being shown once the log names where the shipped
+        // documents were found; only then is there a window to close. A box
+        // of the start-up is logged before it opens.
         const QString logFile = root.path() + "/data/Pellux3/logs/Korvane.log";
         auto logText = [&logFile] {
             QFile f(logFile);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("program folder: "), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("program folder: ") && logText().contains(waitFor),
+                                 60000);
         QVERIFY(editor.state() == QProcess::Running);
 
         ::kill(static_cast<pid_t>(editor.processId()), signo);

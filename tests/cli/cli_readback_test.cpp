@@ -76,6 +76,10 @@ TEST_F(ReadbackOverJack, FetchMotorProfilesAfterProfileSend) {
     const ProcessResult sent =
         tool({"profile-send", (kBin / "motorprofile.def").string(), "sanft", "--commit"});
     ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err;
+    EXPECT_EQ(lines(sent.out),
+              (std::vector<std::string>{"Fader 1 sent", "Fader 2 sent", "Fader 3 sent", "Fader 4 sent",
+                                        "Fader 5 sent", "Fader 6 sent", "Fader 7 sent", "Fader 8 sent",
+                                        "Fader M sent", "profiles stored permanently"}));
     const ProcessResult fetched = tool({"fetch", "--motor"});
     ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
     const std::vector<std::string> stored =

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 
 #include "device_search.h"
 #include "dialogs.h"
+#include "editor_settings.h"
 #include "log_class.h"
 #include "midi_in.h"
 #include "midi_out.h"
@@ -34,14 +34,11 @@ QString uiText(const char* key) {
 // The native settings store: ~/.config/vandrell/Korvane.conf here, the
 // registry key Software\vandrell\Korvane on Windows.
 QString readSetting(const char* value) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "vandrell", "Korvane");
-    return settings.value(QStringLiteral("MIDI/") + value).toString();
+    return EditorSettings().value(QStringLiteral("MIDI/") + value).toString();
 }
 
 void writeSetting(const char* value, const QString& name) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "vandrell", "Korvane");
-    settings.setValue(QStringLiteral("MIDI/") + value, name);
-    settings.sync();
+    EditorSettings().setValue(QStringLiteral("MIDI/") + value, name);
 }
 
 // Enumerates a port's devices by selecting each in turn; the last device with
