@@ -54,6 +54,7 @@ QString TFormMain::HinweisErzeugen(TImage* ImageToDraw) {
             farbe = EEIMG_RED;
             break;
     }
+    hint += FollowHintLine(nummer);
     if (ImageToDraw->Hint() != hint) ImageToDraw->setHint(hint);
     EingabeElementFaerben(ImageToDraw, farbe);
     return hint;

@@ -173,6 +173,7 @@ void TFormMain::BuildMenu() {
     Menu_Beenden_ = menuEntry(u"Menu_Beenden_");
     Menu_Sende_Konfiguration_ = menuEntry(u"Menu_Sende_Konfiguration_");
     Menu_Motorprofileditor_ = menuEntry(u"Menu_Motorprofileditor_");
+    BuildFollowMenu();
 }
 
 void TFormMain::CaptionMenus(const QString& code) {
@@ -182,6 +183,7 @@ void TFormMain::CaptionMenus(const QString& code) {
         // A menu's title is the text of its menu action.
         MenuActions[i]->setText(trText(std::string("main.") + rows[i].objectName, code));
     }
+    CaptionFollowMenu(code);
 }
 
 QAction* TFormMain::menuEntry(QStringView objectName) const {

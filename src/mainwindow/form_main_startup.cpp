@@ -281,6 +281,7 @@ void TFormMain::setMonitorWindow(TFormMIDIMon* monitor) {
         FormMIDIMon->OnTransferStage = nullptr;
         FormMIDIMon->OnVersionReceived = nullptr;
         FormMIDIMon->OnPortsCreated = nullptr;
+        FormMIDIMon->OnShortReceived = nullptr;
     }
     FormMIDIMon = monitor;
     if (!monitor) return;
@@ -293,6 +294,7 @@ void TFormMain::setMonitorWindow(TFormMIDIMon* monitor) {
         ShowTransferProgress(stage, packetIndex, packetCount);
     };
     monitor->OnPortsCreated = [this] { return bMIDIinCreated && bMIDIoutCreated; };
+    monitor->OnShortReceived = [this](std::span<const std::uint8_t> bytes) { FollowShortMessage(bytes); };
 }
 
 void TFormMain::ConnectMidiPorts() {
