@@ -33,6 +33,13 @@ TFormMain& window() {
                                   [] { return std::unique_ptr<korvane::TMidiOutput>(); });
         gWindow->show();
         QApplication::processEvents();
+        // Every message of the generated library sends the same: fader 1's
+        // message gets a parameter of its own, so that it is the one element
+        // that sends it (in memory only, as an edit before its save would).
+        const pugi::xpath_node left = TFormMainTestAccess::document(*gWindow).root().select_node(
+            "//message[@name='Message 00000']/left");
+        left.node().text().set("B0,63,00,B0,62,07,B0,06,F1,B0,26,F2");
+        gWindow->FollowConfigurationChanged();
     }
     return *gWindow;
 }
