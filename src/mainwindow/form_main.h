@@ -554,7 +554,6 @@ private:
     std::shared_ptr<FollowHost> Follow;
     FollowHost& follow();
     void BuildFollowMenu();
-    void CaptionFollowMenu(const QString& code);
     void ShowFollowedState();
     void EndLearning(std::string_view textKey);
     void TakeLearned(const korvane::message::TypedMessage& learned);

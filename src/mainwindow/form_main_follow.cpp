@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -97,19 +96,11 @@ void TFormMain::BuildFollowMenu() {
     FollowHost& f = follow();
     f.on = followSettings().value(kFollowSettingKey, true).toBool();
 
-    QMenu* configuration = menuEntry(u"MenuKonfiguration")->menu();
-    f.toggle = configuration->addAction(QString());
-    f.toggle->setObjectName(QStringLiteral("Menu_Follow_Device_"));
+    // The two entries come from the menu table; the toggle shows its state.
+    f.toggle = menuEntry(u"Menu_Follow_Device_");
     f.toggle->setCheckable(true);
     f.toggle->setChecked(f.on);
-    connect(f.toggle, &QAction::triggered, this, [this] { Menu_Follow_Device_Click(); });
-
-    QMenu* messages = menuEntry(u"MenuNachricht")->menu();
-    messages->addSeparator();
-    f.learnAction = messages->addAction(QString());
-    f.learnAction->setObjectName(QStringLiteral("Menu_Learn_Message_"));
-    f.learnAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
-    connect(f.learnAction, &QAction::triggered, this, [this] { Menu_Learn_Message_Click(); });
+    f.learnAction = menuEntry(u"Menu_Learn_Message_");
 
     f.learnTimeout = new QTimer(this);
     f.learnTimeout->setSingleShot(true);
@@ -124,12 +115,6 @@ void TFormMain::BuildFollowMenu() {
     f.escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     f.escape->setEnabled(false);
     connect(f.escape, &QShortcut::activated, this, [this] { EndLearning("follow.learn.cancelled"); });
-}
-
-void TFormMain::CaptionFollowMenu(const QString& code) {
-    if (!Follow || !Follow->toggle) return;
-    Follow->toggle->setText(trText("follow.menu.follow", code));
-    Follow->learnAction->setText(trText("follow.menu.learn", code));
 }
 
 void TFormMain::Menu_Follow_Device_Click() {
