@@ -4,6 +4,7 @@
 // menu toggle stops following and is remembered.
 
 #include <QAction>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStatusBar>
 #include <QtTest>
@@ -99,6 +100,34 @@ private slots:
         QVERIFY(!p.EingabeElemente[11]->isLit());
         w.reset();
         QVERIFY(!korvane::testing::startWindow(world)->FollowingDevice());
+    }
+
+    // Learn fills the panel from the next message; Escape ends it unfilled.
+    void learnFillsThePanelOrIsCancelled() {
+        const korvane::testing::WindowWorld world(kLibrary);
+        auto w = korvane::testing::startWindow(world);
+        auto& p = parts(*w);
+        TFormMainTestAccess::inputPortCreated(*w) = true;  // as if MIDI In were open
+        w->Selektiere(p.EingabeElemente[0]);
+        QAction* learn = w->findChild<QAction*>(QStringLiteral("Menu_Learn_Message_"));
+        QCOMPARE(learn->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+
+        learn->trigger();
+        QVERIFY(w->Learning());
+        w->FollowShortMessage(Bytes{0x91, 0x3C, 0x40});
+        QVERIFY(!w->Learning());
+        QCOMPARE(p.Edit_MsgLeft->text(), QStringLiteral("91,3C,F1"));
+        QCOMPARE(w->GetMode(), korvane::MODE_7Bit);
+        QCOMPARE(TFormMainTestAccess::selectedElement(*w), 0);  // the note selected nothing
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        learn->trigger();
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->Learning());
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Lernen abgebrochen"));
+        w->FollowShortMessage(Bytes{0xB0, 0x50, 0x10});
+        QCOMPARE(p.Edit_MsgLeft->text(), QStringLiteral("91,3C,F1"));
     }
 };
 
