@@ -114,6 +114,7 @@ void KorvaneDevice::handleSysEx(const ByteString& message, std::int64_t nowMs) {
             break;
         case sysex::kCmdStoreConfig:
             configuration_ = receivedConfig_;
+            values_.clear();  // the controls start again where the new configuration says
             ++stores_;
             busyUntilMs_ = nowMs + options_.storeMs;
             stateChanged_ = true;
