@@ -8,15 +8,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "form_main.h"
 #include "form_main_access.h"
+#include "form_midimon.h"
 #include "message_matcher.h"
 #include "midi_in.h"
 #include "midi_out.h"
+#include "midi_service.h"
 #include "template_checks.h"
 #include "window_bench_support.h"
 
@@ -105,6 +112,72 @@ void BM_FollowSweepTurn(benchmark::State& state) {
     state.SetLabel("16 fader positions per turn (1000/s at 60 frames/s)");
 }
 BENCHMARK(BM_FollowSweepTurn)->Unit(benchmark::kMicrosecond);
+
+// The whole road during a sweep: a MIDI system (the in-process loopback)
+// hands over 1000 fader messages a second in bursts of 5 every 5 ms for two
+// seconds; the driver thread queues them, the monitor records them and
+// hands each to the main window, which follows. Reported: messages the
+// monitor lost, the longest turn of the window thread's event loop (the
+// longest time nothing could be repainted), and whether the fader picture
+// ended where the sweep did.
+void BM_FollowSweepThroughTheMonitor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    TFormMain& w = window();
+    std::vector<std::vector<Message>> sweep;
+    for (int v = 0; v < 16384; v += 32) sweep.push_back(faderMessages(w, v));
+    std::vector<Message> flat;
+    for (const auto& position : sweep)
+        for (const Message& m : position) flat.push_back(m);
+    flat.resize(2000);
+    double stall = 0, lost = 0;
+    bool followed = true;
+    for (auto _ : state) {
+        auto service = korvane::createLoopbackService();
+        std::string error;
+        auto device = service->openVirtualOutput("Sweep Out", error);
+        korvane::TMidiInput input(*service);
+        input.SetProductName("Sweep Out");
+        input.Open();
+        input.Start();
+        TFormMIDIMon mon;
+        mon.MIDIinput1 = &input;
+        mon.BindInput();
+        mon.chkTrennlinie->setChecked(false);
+        mon.OnShortReceived = [&w](std::span<const std::uint8_t> bytes) { w.FollowShortMessage(bytes); };
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            auto next = Clock::now();
+            for (std::size_t i = 0; i < flat.size(); ++i) {
+                device->send(flat[i]);
+                if ((i + 1) % 5 == 0) std::this_thread::sleep_until(next += std::chrono::milliseconds(5));
+            }
+            done.store(true, std::memory_order_release);
+        });
+        double longest = 0;
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            const auto t0 = Clock::now();
+            QApplication::processEvents();
+            const auto t1 = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if ((done.load(std::memory_order_acquire) && input.MessageCount() == 0) || t1 > giveUp) break;
+        }
+        sender.join();
+        QApplication::processEvents();
+        std::size_t received = 0;
+        const auto& h = mon.history();
+        for (auto s = h.firstSeq(); s < h.endSeq(); ++s)
+            if (h.at(s).kind == korvane::monitor::LineKind::Short) ++received;
+        stall = std::max(stall, longest);
+        lost = std::max(lost, double(flat.size()) - double(received));
+        followed = followed && TFormMainTestAccess::selectedElement(w) == 0;
+        input.Close();
+    }
+    state.counters["lost"] = lost;
+    state.counters["max_stall_ms"] = stall;
+    if (!followed) state.SkipWithError("fader 1 was not followed");
+}
+BENCHMARK(BM_FollowSweepThroughTheMonitor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
