@@ -68,6 +68,9 @@ struct FetchResult;
 class MidiService;
 class TMidiInput;
 class TMidiOutput;
+namespace message {
+struct TypedMessage;
+}
 }  // namespace korvane
 
 // The components of the main window, named as the program has always named
@@ -297,6 +300,24 @@ public:
     using FetchSender = std::function<bool(const korvane::ByteString& bytes)>;
     void setFetchSender(FetchSender sender);
     void setFetchClock(std::function<std::int64_t()> clock);
+
+    // ---------------------------------------------------------------- following the device, learn
+    // Implemented in form_main_follow.cpp. Every short message from MIDI In
+    // (the monitor window hands them over); the map follows the element that
+    // sent it, at most once per turn of the event loop, or learn takes it.
+    void FollowShortMessage(std::span<const std::uint8_t> bytes);
+    // The configuration or its messages may have changed: the matcher is
+    // built again on the next message.
+    void FollowConfigurationChanged();
+    // Configuration menu: the map follows the device (remembered).
+    void Menu_Follow_Device_Click();
+    bool FollowingDevice() const;
+    // Message menu (Ctrl+L): the next message on MIDI In fills the panel's
+    // templates and mode; Escape or a few seconds without one end it.
+    void Menu_Learn_Message_Click();
+    bool Learning() const;
+    // The hint line with an encoder's last value ("" when none).
+    QString FollowHintLine(int element) const;
 
     // ---------------------------------------------------------------- MIDI, windows, help
     void Menu_Einstellungen_MIDI_Click();
@@ -574,6 +595,14 @@ private:
     class ReadbackHost;
     std::shared_ptr<ReadbackHost> Readback;
     ReadbackHost& readback();
+    // Following the device and learn (form_main_follow.cpp).
+    class FollowHost;
+    std::shared_ptr<FollowHost> Follow;
+    FollowHost& follow();
+    void BuildFollowMenu();
+    void ShowFollowedState();
+    void EndLearning(std::string_view textKey);
+    void TakeLearned(const korvane::message::TypedMessage& learned);
     // Undo and redo of the library's file.
     korvane::LibraryHistory History;
 };

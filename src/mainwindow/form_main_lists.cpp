@@ -69,6 +69,7 @@ bool TFormMain::ReloadDocument() {
 bool TFormMain::SaveAndReload(const korvane::TableText& change, const std::string& mergeKey,
                               const std::vector<pugi::xml_node>& changed) {
     if (!XMLkonfig || !XMLkonfig->isLoaded()) return false;
+    FollowConfigurationChanged();
     const korvane::ConfigDocument::Commit commit = XMLkonfig->commit(changed, !BackgroundSaving);
     if (commit.status.code == korvane::DocumentStatus::Code::ChangedOnDisk) {
         // Another program wrote the file. Its contents win: the editor shows
@@ -171,6 +172,7 @@ void TFormMain::XML_HoleGruppen() {
 
 void TFormMain::CB_SetChange() {
     glb_KonfigName = CB_Set->currentText();
+    FollowConfigurationChanged();
     setWindowTitle(trTextWith("main.caption.config", language, glb_KonfigName));
     XML_HoleGruppen();
 

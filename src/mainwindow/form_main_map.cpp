@@ -54,6 +54,7 @@ QString TFormMain::HinweisErzeugen(TImage* ImageToDraw) {
             farbe = EEIMG_RED;
             break;
     }
+    hint += FollowHintLine(nummer);
     // The element the panel and lists work on stays green whatever its
     // assignment: after an assignment or a new choice of configuration the
     // user still sees which element a choice will change.

@@ -26,6 +26,8 @@ struct TFormMain::MenuRow {
     void (TFormMain::*handler)();
     // A key sequence in Qt's portable text form ("Ctrl+Z"), or nullptr.
     const char* shortcut;
+    // The caption's text key when it is not "main.<objectName>".
+    const char* captionKey = nullptr;
 };
 
 namespace {
@@ -79,6 +81,9 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
          nullptr},
         {Entry, "Menu_Exportiere_Konfiguration_", "MenuKonfiguration",
          &TFormMain::Menu_Exportiere_Konfiguration_Click, nullptr},
+        {Separator, nullptr, "MenuKonfiguration", nullptr, nullptr},
+        {Entry, "Menu_Follow_Device_", "MenuKonfiguration", &TFormMain::Menu_Follow_Device_Click, nullptr,
+         "follow.menu.follow"},
 
         {Menu, "Menu_Gruppe", nullptr, nullptr, nullptr},
         {Entry, "Menu_Neue_Gruppe_", "Menu_Gruppe", &TFormMain::Menu_Neue_Gruppe_Click, nullptr},
@@ -100,6 +105,9 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
          &TFormMain::Menu_Schiebe_Message_In_Andere_Gruppe_Click, nullptr},
         {Entry, "Menu_Kopiere_Message_In_Andere_Gruppe_", "MenuNachricht",
          &TFormMain::Menu_Kopiere_Message_In_Andere_Gruppe_Click, nullptr},
+        {Separator, nullptr, "MenuNachricht", nullptr, nullptr},
+        {Entry, "Menu_Learn_Message_", "MenuNachricht", &TFormMain::Menu_Learn_Message_Click, "Ctrl+L",
+         "follow.menu.learn"},
 
         {Menu, "Menu_Motorprofil_", nullptr, nullptr, nullptr},
         {Entry, "Menu_Motorprofileditor_", "Menu_Motorprofil_", &TFormMain::Menu_Motorprofileditor_Click,
@@ -173,6 +181,7 @@ void TFormMain::BuildMenu() {
     Menu_Beenden_ = menuEntry(u"Menu_Beenden_");
     Menu_Sende_Konfiguration_ = menuEntry(u"Menu_Sende_Konfiguration_");
     Menu_Motorprofileditor_ = menuEntry(u"Menu_Motorprofileditor_");
+    BuildFollowMenu();
 }
 
 void TFormMain::CaptionMenus(const QString& code) {
@@ -180,7 +189,9 @@ void TFormMain::CaptionMenus(const QString& code) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].kind == Row::Kind::Separator) continue;
         // A menu's title is the text of its menu action.
-        MenuActions[i]->setText(trText(std::string("main.") + rows[i].objectName, code));
+        const std::string key =
+            rows[i].captionKey ? std::string(rows[i].captionKey) : std::string("main.") + rows[i].objectName;
+        MenuActions[i]->setText(trText(key, code));
     }
 }
 

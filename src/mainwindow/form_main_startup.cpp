@@ -286,6 +286,7 @@ void TFormMain::setMonitorWindow(TFormMIDIMon* monitor) {
         FormMIDIMon->OnTransferStage = nullptr;
         FormMIDIMon->OnVersionReceived = nullptr;
         FormMIDIMon->OnPortsCreated = nullptr;
+        FormMIDIMon->OnShortReceived = nullptr;
     }
     FormMIDIMon = monitor;
     if (!monitor) return;
@@ -298,6 +299,7 @@ void TFormMain::setMonitorWindow(TFormMIDIMon* monitor) {
         ShowTransferProgress(stage, packetIndex, packetCount);
     };
     monitor->OnPortsCreated = [this] { return bMIDIinCreated && bMIDIoutCreated; };
+    monitor->OnShortReceived = [this](std::span<const std::uint8_t> bytes) { FollowShortMessage(bytes); };
 }
 
 void TFormMain::ConnectMidiPorts() {

@@ -1,5 +1,6 @@
 #include "template_checks.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "texts.h"
@@ -113,6 +114,51 @@ std::vector<TemplateProblem> checkTemplate(std::string_view text, TMode mode) {
     if (scan.loneDigitOffset)
         out.push_back({K::LoneDigit, n + 1, 0, std::string(1, text[*scan.loneDigitOffset])});
     return out;
+}
+
+std::vector<std::uint8_t> filledTemplate(std::string_view text, TMode mode, int value) {
+    const HexScan scan = scanHexText(text);
+    if (!scan.ok()) return {};
+    Bytes b = scan.values();
+    value = std::clamp(value, 0, 16383);
+    const auto high = static_cast<std::uint8_t>(
+        mode == MODE_14Bit ? value >> 7 : std::min<std::int32_t>(storedToSevenBit(value), 127));
+    const auto low = static_cast<std::uint8_t>(value & 0x7F);
+    const auto fill = [&](std::size_t at) {
+        if (!modeFills(mode, b[at])) return;
+        b[at] = b[at] == kPlaceholderHigh ? high : low;
+    };
+    // The same walk as the checks: only where a data byte belongs is F1/F2 a placeholder.
+    std::uint8_t running = 0;
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const std::uint8_t s = b[i];
+        std::size_t first = i + 1;
+        std::uint8_t status = s;
+        if (s < 0x80) {
+            if (!running) {
+                ++i;
+                continue;
+            }
+            status = running;
+            first = i;
+        } else if (s == kSysExStart) {
+            std::size_t j = i + 1;
+            for (; j < b.size() && b[j] != kSysExEnd; ++j) fill(j);
+            running = 0;
+            i = j + 1;
+            continue;
+        } else if (s < 0xF0) {
+            running = s;
+        } else if (s < 0xF8) {
+            running = 0;
+        }
+        const std::size_t count = static_cast<std::size_t>(s == kTemplateEnd ? 0 : dataCount(status));
+        const std::size_t available = std::min(count, b.size() - first);
+        for (std::size_t k = 0; k < available; ++k) fill(first + k);
+        i = first + available;
+    }
+    return b;
 }
 
 std::string describe(const TemplateProblem& p, TMode mode, std::string_view lang) {

@@ -41,4 +41,11 @@ std::string describe(const TemplateProblem& problem, TMode mode, std::string_vie
 // 14-bit mode only).
 bool modeFills(TMode mode, std::uint8_t b);
 
+// The bytes the device sends for a template under mode when the element
+// stands at value (the library's 14-bit scale, 0..16383): in 14-bit mode F1
+// carries the high and F2 the low 7 bits, in 7-bit mode F1 the value on the
+// 7-bit scale; placeholders the mode does not fill, and F1/F2 where no data
+// byte belongs, go out as written. Empty when the parser refuses the text.
+std::vector<std::uint8_t> filledTemplate(std::string_view text, TMode mode, int value);
+
 }  // namespace korvane::message

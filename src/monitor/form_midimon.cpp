@@ -546,6 +546,7 @@ void TFormMIDIMon::MIDIMonitorInput() {
         } else {
             const std::uint8_t b[3] = {event->MidiMessage, event->Data1, event->Data2};
             recordShort(b, event->Time, Direction::In);
+            if (OnShortReceived) OnShortReceived(b);
             // Restarting the divider's timer once per slice is the same as
             // once per message: it cannot fire before the slice ends.
             shortSeen = true;

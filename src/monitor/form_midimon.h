@@ -110,6 +110,9 @@ public:
     // transfer's reply step: the main window's read-back of the device
     // listens here.
     std::function<void(const korvane::ByteString& message)> OnSysExReceived;
+    // Every received short message, after it is recorded: the main window
+    // follows the device on its map and learns messages here.
+    std::function<void(std::span<const std::uint8_t> bytes)> OnShortReceived;
 
     // ---- Transfer (state machine hosted here). ----
     // Starts the configuration transfer of a packet stream (concatenated

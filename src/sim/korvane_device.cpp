@@ -1,7 +1,13 @@
 #include "korvane_device.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
 #include <utility>
+
+#include "device_reading.h"
+#include "element_catalogue.h"
+#include "template_checks.h"
 
 namespace korvane {
 namespace {
@@ -108,6 +114,7 @@ void KorvaneDevice::handleSysEx(const ByteString& message, std::int64_t nowMs) {
             break;
         case sysex::kCmdStoreConfig:
             configuration_ = receivedConfig_;
+            values_.clear();  // the controls start again where the new configuration says
             ++stores_;
             busyUntilMs_ = nowMs + options_.storeMs;
             stateChanged_ = true;
@@ -181,6 +188,90 @@ std::vector<ByteString> KorvaneDevice::takeDue(std::int64_t nowMs) {
 std::optional<std::int64_t> KorvaneDevice::nextDueMs() const {
     if (outgoing_.empty()) return std::nullopt;
     return outgoing_.front().first;
+}
+
+namespace {
+
+std::optional<int> wholeNumber(const std::string& word) {
+    int v = 0;
+    const auto* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return v;
+}
+
+ByteString bytes(const std::vector<std::uint8_t>& v) { return ByteString(v.begin(), v.end()); }
+
+}  // namespace
+
+ControlOutcome KorvaneDevice::operate(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    std::string verb, numberWord, amountWord, extra;
+    in >> verb >> numberWord >> amountWord >> extra;
+    const bool needsAmount = verb == "move" || verb == "turn";
+    const bool known = needsAmount || verb == "press" || verb == "release";
+    if (!known) return {{}, "unknown command: " + std::string(line)};
+    const auto element = wholeNumber(numberWord);
+    const auto amount = needsAmount ? wholeNumber(amountWord) : std::optional<int>(0);
+    if (!element || !amount || !extra.empty() || (!needsAmount && !amountWord.empty()))
+        return {{},
+                "cannot read: " + std::string(line) + " (expected " + verb +
+                    (needsAmount ? " N NUMBER)" : " N)")};
+    const int n = *element;
+    if (n < 0 || n > 63) return {{}, "no element " + numberWord + " (0..63)"};
+    const auto stored = configuration_.find(n);
+    if (stored == configuration_.end())
+        return {{},
+                "element " + numberWord + " (" + std::string(Wie_lautet_EingabeElementName(n)) +
+                    "): no configuration stored"};
+    const ElementReading reading = readConfigPayload(DecodeDataPacket(stored->second).payload);
+    if (!reading.ok())
+        return {{}, "element " + numberWord + ": stored packet unreadable: " + reading.problem};
+    const TMessageRecord& m = reading.message;
+    const ElementKind kind = elementKind(n);
+    const bool slider =
+        kind == ElementKind::Fader || kind == ElementKind::Encoder || kind == ElementKind::JogShuttle;
+    const bool rotary = kind == ElementKind::Encoder || kind == ElementKind::JogShuttle;
+    if ((verb == "move" && !slider) || (verb == "turn" && !rotary) ||
+        ((verb == "press" || verb == "release") && slider))
+        return {{},
+                verb + " does not fit element " + numberWord + " (" +
+                    std::string(Wie_lautet_EingabeElementName(n)) + ")"};
+
+    ControlOutcome out;
+    const auto send = [&](const std::string& text, int value) {
+        if (!text.empty()) out.sent.push_back(bytes(message::filledTemplate(text, m.Mode, value)));
+    };
+    if (m.Mode == MODE_Jogwheel) {
+        if (verb != "release") send(m.MessageLeft, 0);
+        return out;
+    }
+    if (m.Mode == MODE_Taster) {
+        if (verb == "press") send(m.MessageLeft, 0);
+        if (verb == "release") send(m.MessageRight, 0);
+        if (verb == "move") out.problem = "element " + numberWord + " is in button mode: use turn";
+        for (int i = 0; i < std::abs(*amount) && verb == "turn"; ++i)
+            send(*amount < 0 ? m.MessageLeft : m.MessageRight, 0);
+        return out;
+    }
+    // 14-/7-bit mode: a value inside the stored range (the full range unless absolute).
+    const bool absolute = m.Range == RANGE_ABS;
+    const int low = absolute ? std::min(m.Minimum, m.Maximum) : 0;
+    const int high = absolute ? std::max(m.Minimum, m.Maximum) : 16383;
+    const int step = absolute && reading.hasStepStart ? std::max(1, m.Step) : 127;
+    const int start = absolute && reading.hasStepStart ? m.Start : low;
+    int value = values_.count(n) ? values_[n] : std::clamp(start, low, high);
+    if (verb == "move") {
+        const std::int64_t position = std::clamp(*amount, 0, 16383);
+        value = static_cast<int>(low + (position * (high - low) + 8191) / 16383);
+    } else if (verb == "turn") {
+        value = static_cast<int>(std::clamp<std::int64_t>(value + std::int64_t(*amount) * step, low, high));
+    } else {
+        value = verb == "press" ? high : low;  // a button sending values: its ends
+    }
+    values_[n] = value;
+    send(m.MessageLeft, value);
+    return out;
 }
 
 bool KorvaneDevice::takeStateChanged() { return std::exchange(stateChanged_, false); }

@@ -20,6 +20,8 @@
 //     with the command byte replaced by 0x02 / 0x06 (body and checksum as
 //     received), then the end marker F0 7D 02 F7 / F0 7D 06 F7.
 //   - Control Change 7 on channels 1..9 moves fader 1..9 to the value.
+//   - Its controls can be worked (operate): each sends what the stored
+//     packet of its element says, read back the way the import reads it.
 
 #include <array>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysex.h"
@@ -44,6 +47,12 @@ struct DeviceOptions {
     bool dumpEndMarker = true;
 };
 
+// What working one control sent, or why nothing was sent.
+struct ControlOutcome {
+    std::vector<ByteString> sent;  // one entry per template sent, in order
+    std::string problem;           // English, for standard error; empty when fine
+};
+
 class KorvaneDevice {
 public:
     using LogSink = std::function<void(const std::string& line)>;
@@ -56,6 +65,17 @@ public:
     std::vector<ByteString> takeDue(std::int64_t nowMs);
     // When the next message falls due, if one is pending.
     std::optional<std::int64_t> nextDueMs() const;
+
+    // One command line of the simulator's standard input:
+    //   move N VALUE   a fader or encoder to VALUE on the 14-bit scale 0..16383
+    //   press N / release N   a button (or a jog-wheel position)
+    //   turn N STEPS   an encoder by STEPS detents, negative to the left
+    // N is the device's element number (0 = Fader 1 .. 63). The element sends
+    // what its stored configuration says: in 14-/7-bit mode the left
+    // template with the value (the position mapped onto the stored range),
+    // in button mode the left template on press or a step left and the right
+    // one on release or a step right, in jog-wheel mode its left template.
+    ControlOutcome operate(std::string_view line);
 
     // True once after each store or restart: the host writes the state file.
     bool takeStateChanged();
@@ -89,6 +109,7 @@ private:
     std::map<int, ByteString> profiles_;
     std::vector<std::pair<std::int64_t, ByteString>> outgoing_;  // sorted by due time
     std::array<int, 9> faders_{};
+    std::map<int, int> values_;  // last value each element sent, on its range's scale
     int stores_ = 0;
     int profileStores_ = 0;
     int resets_ = 0;

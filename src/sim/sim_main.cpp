@@ -64,7 +64,8 @@ std::optional<int> parseCount(const std::string& text) {
     }
 }
 
-// Messages from the backend thread to the main loop.
+// Messages from the backend thread and command lines from standard input,
+// handed to the main loop.
 class Inbox {
 public:
     void push(std::vector<std::uint8_t> bytes) {
@@ -74,9 +75,18 @@ public:
         }
         ready_.notify_one();
     }
-    std::deque<std::vector<std::uint8_t>> waitAndTake(std::chrono::milliseconds timeout) {
+    void pushLine(std::string line) {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+        }
+        ready_.notify_one();
+    }
+    std::deque<std::vector<std::uint8_t>> waitAndTake(std::chrono::milliseconds timeout,
+                                                      std::deque<std::string>& lines) {
         std::unique_lock lock(mutex_);
-        ready_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
+        ready_.wait_for(lock, timeout, [&] { return !queue_.empty() || !lines_.empty(); });
+        lines = std::exchange(lines_, {});
         return std::exchange(queue_, {});
     }
 
@@ -84,6 +94,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::vector<std::uint8_t>> queue_;
+    std::deque<std::string> lines_;
 };
 
 int usageError(const std::string& message) {
@@ -110,7 +121,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << text("sim.help", kLanguage) << text("readback.sim.help", kLanguage)
-                      << text("exchange.sim.help", kLanguage);
+                      << text("exchange.sim.help", kLanguage) << text("follow.sim.help", kLanguage);
             return 0;
         } else if (arg == "--name") {
             auto v = value();
@@ -236,6 +247,21 @@ int main(int argc, char** argv) {
     bool floodDone = opt.flood == 0;
     std::int64_t nextChatter = nowMs() + opt.chatterMs;
 
+    // The controls are worked from standard input, one command a line. The
+    // reading thread may stay blocked in getline at the end; it is detached.
+    std::thread([&inbox] {
+        std::string line;
+        while (std::getline(std::cin, line)) inbox.pushLine(line);
+    }).detach();
+    auto sendAll = [&](const ByteString& bytes) {
+        // A template of several messages leaves as single messages: the MIDI
+        // system would deliver one call as one odd event.
+        for (const auto& message : splitMidiMessages(bytes)) {
+            if (opt.verbose) std::cout << "-> " << HexBytes(message) << std::endl;
+            if (!output->send(message, &error)) std::cerr << "korvane-sim: " << error << "\n";
+        }
+    };
+
     while (!gStop) {
         std::chrono::milliseconds wait(100);
         if (auto due = device.nextDueMs())
@@ -251,9 +277,16 @@ int main(int argc, char** argv) {
             if (!output->send(MakeVersionReply(opt.device.version), &error))
                 std::cerr << "korvane-sim: " << error << "\n";
         }
-        for (auto& message : inbox.waitAndTake(wait)) {
+        std::deque<std::string> lines;
+        for (auto& message : inbox.waitAndTake(wait, lines)) {
             if (opt.verbose) std::cout << "<- " << HexBytes(message) << std::endl;
             device.receive(message, nowMs());
+        }
+        for (const auto& line : lines) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            const ControlOutcome outcome = device.operate(line);
+            for (const auto& bytes : outcome.sent) sendAll(bytes);
+            if (!outcome.problem.empty()) std::cerr << "korvane-sim: " << outcome.problem << std::endl;
         }
         bool answered = false;
         for (const auto& reply : device.takeDue(nowMs())) {

@@ -48,9 +48,20 @@ void TImage::setClickable(bool clickable) {
     }
 }
 
+void TImage::setLit(bool lit) {
+    if (lit_ == lit) return;
+    lit_ = lit;
+    update();
+}
+
 void TImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+    if (lit_) {
+        QRect area = rect();
+        if (!picture_.isNull()) area &= QRect(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+        p.fillRect(area, QColor(255, 230, 60, 150));
+    }
     if (clickable_ && hasFocus()) {
         // Frame the visible image, not the whole picture: a fader picture is
         // taller than its image.

@@ -63,6 +63,11 @@ public:
     void setClickable(bool clickable);
     bool isClickable() const { return clickable_; }
 
+    // Lit: the control is held down on the device (a pressed button), shown
+    // as a light over the picture whatever its colour.
+    void setLit(bool lit);
+    bool isLit() const { return lit_; }
+
 signals:
     void clicked();
 
@@ -80,6 +85,7 @@ private:
     QPixmap picture_;
     bool clickable_ = false;
     bool pressed_ = false;
+    bool lit_ = false;
 };
 
 // Four images of one size, one per colour state (index = TEingabeElementFarbe).

@@ -63,7 +63,7 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::start(const std::filesystem::p
     argv.insert(argv.end(), extra.begin(), extra.end());
 
     device->stateFile_ = stateFile;
-    device->process_ = std::make_unique<testing::BackgroundProcess>(argv);
+    device->process_ = std::make_unique<testing::BackgroundProcess>(argv, true);
     if (!device->process_->started()) {
         why = "korvane-sim could not be started from " + bin.string();
         return nullptr;

@@ -69,6 +69,9 @@ public:
     // Sends a signal to the simulator (SIGTERM stops it cleanly, SIGKILL
     // makes its ports vanish without a goodbye).
     void signal(int sig);
+    // Works its controls: one command line on its standard input
+    // ("move 0 8192", "press 9", ...).
+    bool command(const std::string& line) { return process_->writeInput(line + "\n"); }
     bool running() { return process_->running(); }
     std::string errors() const { return process_->errors(); }
     // The state file as it is on disk now.

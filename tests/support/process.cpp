@@ -28,10 +28,13 @@ int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 }  // namespace
 
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::filesystem::path& out,
-                   const std::filesystem::path& err) {
+                   const std::filesystem::path& err, int stdinFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     if (err == out) {
@@ -99,11 +102,32 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::chrono::mill
     return result;
 }
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) : dir_(makeTempDir("korvane-bg")) {
-    pid_ = spawnProcess(argv, dir_ / "out", dir_ / "err");
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, bool withInput)
+    : dir_(makeTempDir("korvane-bg")) {
+    // Both ends close on exec: only the child's standard input (a dup2 of
+    // the read end) survives, so no other child keeps the pipe open.
+    int fds[2] = {-1, -1};
+    if (withInput && pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+    pid_ = spawnProcess(argv, dir_ / "out", dir_ / "err", fds[0]);
+    if (fds[0] >= 0) close(fds[0]);
+    input_ = fds[1];
+}
+
+bool BackgroundProcess::writeInput(const std::string& text) {
+    if (input_ < 0) return false;
+    // A child that has ended must fail the write, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(input_, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 BackgroundProcess::~BackgroundProcess() {
+    if (input_ >= 0) close(input_);
     stop();
     std::filesystem::remove_all(dir_);
 }

@@ -28,7 +28,9 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
 // files in a temporary folder so they can be read while it runs.
 class BackgroundProcess {
 public:
-    explicit BackgroundProcess(const std::vector<std::string>& argv);
+    // withInput: its standard input is a pipe that writeInput feeds (else
+    // /dev/null).
+    explicit BackgroundProcess(const std::vector<std::string>& argv, bool withInput = false);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -39,6 +41,9 @@ public:
     // returns the rest of that line, or nullopt when the child ended or the
     // limit passed first.
     std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit);
+    // Writes text to the child's standard input; false when it has none or
+    // the write fails.
+    bool writeInput(const std::string& text);
     std::string output() const;
     std::string errors() const;
     // Whether the child still runs.
@@ -48,15 +53,17 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int input_ = -1;  // write end of the standard input pipe
     int exitCode_ = -1;
     bool reaped_ = false;
     std::filesystem::path dir_;
 };
 
 // Starts argv with standard output and error written to the two files (both
-// may be the same file); -1 when it cannot be started. The caller reaps it.
+// may be the same file), standard input from stdinFd (else /dev/null); -1
+// when it cannot be started. The caller reaps it.
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::filesystem::path& out,
-                   const std::filesystem::path& err);
+                   const std::filesystem::path& err, int stdinFd = -1);
 
 // A fresh, empty folder under the system's temporary folder; removed by its owner.
 std::filesystem::path makeTempDir(const std::string& stem);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <random>
 
+#include "config_encoder.h"
+#include "message_record.h"
 #include "transfer_state_machine.h"
 
 namespace korvane {
@@ -419,6 +422,82 @@ TEST(KorvaneDevice, DeviceGoneFailsWithinTheStepsLimit) {
             EXPECT_GE(loop.now - loop.diedMs, s.limitMs);
             EXPECT_LE(loop.now - loop.diedMs, s.limitMs + s.pollMs);
         }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A device that has stored a few elements of every mode, then is worked
+// line by line: each line's messages (templates joined by " | ") or the
+// start of the problem it reports.
+TEST(KorvaneDevice, ControlsSendWhatTheStoredConfigurationSays) {
+    const auto packet = [](int n, TMode mode, std::string_view left, std::string_view right,
+                           std::array<std::int32_t, 4> range) {
+        ByteString l = *ParseHexText(left), r = *ParseHexText(right);
+        l.push_back(0xFE);
+        r.push_back(0xFE);
+        const ElementWords words = elementWords(n, range[0], range[1], range[2], range[3]);
+        return BuildDataPacket(0x01, configPayload(n, ModeToInt(mode), words, l, r));
+    };
+    KorvaneDevice device(DeviceOptions{});
+    for (const auto& p : {
+             packet(0, MODE_7Bit, "B0,07,F1", "", {0, 16383, 127, 0}),
+             packet(1, MODE_14Bit, "B0,63,00,B0,62,00,B0,06,F1,B0,26,F2", "", {0, 16383, 127, 0}),
+             packet(9, MODE_Taster, "90,20,7F", "90,20,00", {0, 0, 0, 0}),
+             packet(10, MODE_Taster, "90,21,7F", "", {0, 0, 0, 0}),
+             packet(29, MODE_Taster, "B0,10,7F", "B0,10,01", {0, 0, 0, 0}),
+             // 7-bit values 10..20 in steps of one, starting at 15.
+             packet(30, MODE_7Bit, "B1,11,F1", "", {1290, 2580, 129, 1935}),
+             packet(50, MODE_Jogwheel, "B0,3C,7A", "", {0, 0, 0, 0}),
+         })
+        device.receive(p, 0);
+    ASSERT_TRUE(device.operate("press 9").problem.starts_with("element 9 ("))
+        << "received but not stored: nothing to send";
+    device.receive(CommandPacket(0x03), 0);
+
+    struct Row {
+        std::string_view line;
+        std::string_view sent;
+        std::string_view problem;
+    };
+    const Row rows[] = {
+        {"move 0 16383", "B0 07 7F", ""},
+        {"move 0 8192", "B0 07 40", ""},
+        {"  move 0 0\r", "B0 07 00", ""},
+        {"move 1 8193", "B0 63 00 B0 62 00 B0 06 40 B0 26 01", ""},
+        {"move 1 99999", "B0 63 00 B0 62 00 B0 06 7F B0 26 7F", ""},
+        {"press 9", "90 20 7F", ""},
+        {"release 9", "90 20 00", ""},
+        {"release 10", "", ""},  // an empty right template sends nothing
+        {"turn 29 -2", "B0 10 7F | B0 10 7F", ""},
+        {"turn 29 1", "B0 10 01", ""},
+        {"turn 30 2", "B1 11 11", ""},  // from the start 15
+        {"turn 30 100", "B1 11 14", ""},
+        {"turn 30 -1", "B1 11 13", ""},
+        {"move 30 0", "B1 11 0A", ""},
+        {"press 50", "B0 3C 7A", ""},
+        {"move 29 5", "", "element 29 is in button mode"},
+        {"move 5 100", "", "element 5 (Fader 6): no configuration"},
+        {"press 0", "", "press does not fit element 0"},
+        {"turn 9 1", "", "turn does not fit element 9"},
+        {"move 64 1", "", "no element 64"},
+        {"move 0", "", "cannot read"},
+        {"move 0 1 2", "", "cannot read"},
+        {"press 9 1", "", "cannot read"},
+        {"move x 1", "", "cannot read"},
+        {"jump 1", "", "unknown command"},
+    };
+    for (const Row& row : rows) {
+        const ControlOutcome outcome = device.operate(row.line);
+        std::string sent;
+        for (const ByteString& bytes : outcome.sent) sent += (sent.empty() ? "" : " | ") + HexBytes(bytes);
+        EXPECT_EQ(sent, row.sent) << row.line;
+        EXPECT_TRUE(outcome.problem.starts_with(row.problem)) << row.line << ": " << outcome.problem;
+        EXPECT_EQ(outcome.problem.empty(), row.problem.empty()) << row.line;
+    }
 }
 
 }  // namespace
