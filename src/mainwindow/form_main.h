@@ -59,6 +59,7 @@ class QRadioButton;
 class QUrl;
 class QWidget;
 
+class MessageBuilder;
 class TFormMIDIMon;
 class TFormMotorProfil;
 class TFormMidiInterface;
@@ -133,6 +134,9 @@ struct TFormMainParts {
     // One line under the modes: which message Apply changes and how many
     // other elements use it.
     QLabel* lbPanelTarget = nullptr;
+    // Kind, channel, number and value form of the message, beside the
+    // templates: writes them, and shows what typed templates send.
+    MessageBuilder* Builder = nullptr;
 
     // Sending and the maker's logo.
     QPushButton* btSend = nullptr;
@@ -424,6 +428,9 @@ private:
     QString PanelMessage;
     int PanelOtherUses = 0;  // elements other than the selected one using it
     void ShowPanelTarget();
+    // The builder's message goes into the template fields and the mode, as
+    // if typed and clicked.
+    void BuilderWrote(const QString& left, const QString& right, korvane::TMode mode);
     // Whether the description memo holds the whole stored description; only
     // then is it edited and written back (see panel::descriptionForMemo).
     bool DescriptionWhole = true;

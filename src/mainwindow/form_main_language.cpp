@@ -15,6 +15,7 @@
 #include "form_midi_interface.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
+#include "message_builder.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void TFormMain::ApplyCaptions(const QString& code) {
     rb_Range_Part->setToolTip(t("main.rb_Range_Part.hint"));
     rb_Range_Percent->setToolTip(t("main.rb_Range_Percent.hint"));
     bt_AenderungenUebernehmen->setToolTip(t("main.bt_AenderungenUebernehmen.hint"));
+    Builder->setLanguage(code);
 
     // While a transfer runs the button shows its stage; the language change
     // must not overwrite that.

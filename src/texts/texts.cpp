@@ -9,26 +9,27 @@ namespace {
 // The table is assembled from one fragment per subsystem so that the
 // subsystems can add their texts without touching each other's lines.
 constexpr TextEntry kTexts[] = {
+#include "texts_builder.inc"
 #include "texts_common.inc"
 #include "texts_connection.inc"
 #include "texts_document.inc"
+#include "texts_exchange.inc"
 #include "texts_file_safety.inc"
 #include "texts_finish.inc"
 #include "texts_library.inc"
+#include "texts_library_checks.inc"
 #include "texts_log.inc"
 #include "texts_mainwindow.inc"
+#include "texts_message.inc"
 #include "texts_midi.inc"
 #include "texts_monitor.inc"
 #include "texts_motorprofile.inc"
+#include "texts_panel.inc"
+#include "texts_port_watch.inc"
+#include "texts_profile_window.inc"
+#include "texts_program.inc"
 #include "texts_readback.inc"
 #include "texts_transfer.inc"
-#include "texts_profile_window.inc"
-#include "texts_library_checks.inc"
-#include "texts_panel.inc"
-#include "texts_exchange.inc"
-#include "texts_port_watch.inc"
-#include "texts_program.inc"
-#include "texts_message.inc"
 };
 
 // Sorted view of the table for lookups by key; built once on first use.
