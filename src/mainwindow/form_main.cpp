@@ -106,6 +106,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenu();
     BuildMap();
     BuildPanel();
+    BuildBuilderMenu();
     ConnectHandlers();
 
     // The designed captions are the German ones; Lokalisierung switches them

@@ -450,6 +450,11 @@ private:
     void CaptionMenus(const QString& code);
     void BuildMap();
     void BuildPanel();
+    // The message menu's entries for apply and the builder's fields
+    // (form_main_builder.cpp), and their captions.
+    void BuildBuilderMenu();
+    void CaptionBuilderMenu(const QString& code);
+    std::vector<QAction*> BuilderActions;
     void ConnectHandlers();
     // Sets every caption of the main window in language "de" or "en".
     void ApplyCaptions(const QString& code);

@@ -71,6 +71,7 @@ void TFormMain::ApplyCaptions(const QString& code) {
     rb_Range_Percent->setToolTip(t("main.rb_Range_Percent.hint"));
     bt_AenderungenUebernehmen->setToolTip(t("main.bt_AenderungenUebernehmen.hint"));
     Builder->setLanguage(code);
+    CaptionBuilderMenu(code);
 
     // While a transfer runs the button shows its stage; the language change
     // must not overwrite that.

@@ -72,7 +72,7 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
          &TFormMain::Menu_Loesche_Konfiguration_Click, nullptr},
         {Separator, nullptr, "MenuKonfiguration", nullptr, nullptr},
         {Entry, "Menu_Sende_Konfiguration_", "MenuKonfiguration", &TFormMain::Menu_Sende_Konfiguration_Click,
-         nullptr},
+         "F9"},
         {Entry, "Menu_Compare_With_Device_", "MenuKonfiguration", &TFormMain::Menu_Compare_With_Device_Click,
          nullptr},
         {Entry, "Menu_Import_From_Device_", "MenuKonfiguration", &TFormMain::Menu_Import_From_Device_Click,

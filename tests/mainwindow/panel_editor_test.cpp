@@ -2,6 +2,7 @@
 // driven through its handlers with a library written to a temporary data
 // folder; every change is checked in the file on disk.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -986,7 +987,9 @@ private slots:
         channel->setValue(3);
         QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("B2,07,F1"));
         choose(kind, kind->findText(QStringLiteral("Note")));
-        number->lineEdit()->selectAll();
+        // Alt+3 leads to the number with its text chosen, to be typed over.
+        w->findChild<QAction*>(QStringLiteral("Menu_Builder_Number_"))->trigger();
+        QVERIFY(number->lineEdit()->hasSelectedText());
         QTest::keyClicks(number->lineEdit(), QStringLiteral("C3"));
         QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("92,3C,F1"));
         QVERIFY(parts(w).RG_ModeItems[1]->isChecked());
@@ -994,7 +997,10 @@ private slots:
         QVERIFY(parts(w).RG_ModeItems[2]->isChecked());
         QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("92,3C,7F"));
         QCOMPARE(parts(w).Edit_MsgRight->text(), QStringLiteral("92,3C,00"));
-        parts(w).bt_AenderungenUebernehmen->click();
+        // Ctrl+Return applies from wherever the focus is, as the menu says.
+        QAction* apply = w->findChild<QAction*>(QStringLiteral("Menu_Builder_Apply_"));
+        QCOMPARE(apply->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+        apply->trigger();
         const OnDisk disk;
         const pugi::xml_node stored = disk.message("G1", "Seven");
         QCOMPARE(QString::fromUtf8(stored.child_value("left")), QStringLiteral("92,3C,7F"));
