@@ -523,11 +523,15 @@ void assign(pugi::xml_node set, const std::string& element, std::string_view gro
 LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::string_view group,
                             const std::vector<FillEntry>& entries) {
     const pugi::xml_node s = firstNamed(doc.sets(), set);
-    const pugi::xml_node g = firstNamed(doc.messagegroups(), group);
-    if (!g) return refusal("library.message.no_group");
+    pugi::xml_node g = firstNamed(doc.messagegroups(), group);
+    if (!g) {
+        if (const auto refused = unusableGroupName(group)) return *refused;
+    }
     if (!s || entries.empty()) return unchanged();
     for (const FillEntry& entry : entries)
         if (!isUsableName(entry.name)) return refusal("library.name.unusable");
+    // A group of a new name is made for the messages, in the same step.
+    if (!g) g = appendNamed(container(doc, "messagegroups"), "messagegroup", group);
     for (const FillEntry& entry : entries) {
         pugi::xml_node message;
         for (pugi::xml_node m : g.children("message"))

@@ -147,7 +147,8 @@ struct FillEntry {
 // sends the entry's templates in its mode: a message of the group that
 // already does (the same bytes, however typed) is used, otherwise a new one
 // of the entry's name is appended (with " (2)", " (3)" ... where the name is
-// taken by another message). One change, one save. The group must exist.
+// taken by another message). A group of a new name is made. One change,
+// one save.
 LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::string_view group,
                             const std::vector<FillEntry>& entries);
 // Gives every one of elements the assignment group / message (a paste of an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "message_words.h"
 #include "texts.h"
 
 namespace korvane::builder {
@@ -168,6 +169,28 @@ TypedMessage changeKind(const TypedMessage& from, Kind to, int element) {
     if (offered(base)) return withForm(t, formOf(base), base.value);
     if (offered(start)) return withForm(t, formOf(start), start.value);
     return withForm(t, forms.front(), 0);
+}
+
+std::vector<TypedMessage> series(const TypedMessage& first, SeriesStep step, int count) {
+    std::vector<TypedMessage> out;
+    TypedMessage m = first;
+    for (int i = 0; i < count; ++i) {
+        if (m.channel > 16 || m.number > maxNumber(m.kind)) break;
+        out.push_back(m);
+        if (step == SeriesStep::Channel)
+            ++m.channel;
+        else
+            ++m.number;
+    }
+    return out;
+}
+
+std::string seriesName(const TypedMessage& m, std::string_view language) {
+    if (m.kind == Kind::ControlChange || m.kind == Kind::Controller14) {
+        const std::string name = message::controllerName(m.number, language);
+        if (!name.empty()) return textWithAll("builder.series.name", language, {name, std::to_string(m.channel)});
+    }
+    return message::label(m, language);
 }
 
 }  // namespace korvane::builder

@@ -57,4 +57,13 @@ message::TypedMessage changeKind(const message::TypedMessage& from, message::Kin
 // The message with another form; fixedValue is used for a jog-wheel form.
 message::TypedMessage withForm(message::TypedMessage m, const ValueForm& form, int fixedValue);
 
+// A series for several elements: the first message as chosen, each next
+// one a channel or a number higher. It ends early where the channel or
+// number would leave its range.
+enum class SeriesStep { Channel, Number };
+std::vector<message::TypedMessage> series(const message::TypedMessage& first, SeriesStep step, int count);
+// The name a message of a series gets: the controller's common name and the
+// channel ("Volume ch 1"), else its short label ("C3 · ch 1").
+std::string seriesName(const message::TypedMessage& m, std::string_view language);
+
 }  // namespace korvane::builder

@@ -397,8 +397,11 @@ TEST_F(Library, FillAndPasteAssignInOneSave) {
     // The same fill again finds every message and changes nothing.
     const std::string filled = readFile(file());
     EXPECT_EQ(fillElements(doc, "A", "G", entries).result, Result::Unchanged);
-    EXPECT_EQ(fillElements(doc, "A", "nope", entries).result, Result::Refused);
+    EXPECT_EQ(fillElements(doc, "A", "", entries).result, Result::Refused);
     EXPECT_EQ(readFile(file()), filled);
+    // A new group is made in the same step.
+    ASSERT_EQ(fillElements(doc, "A", "New", {entries[0]}).result, Result::Changed);
+    EXPECT_EQ(doc.resolveElement("A", "Fader 3").groupName, "New");
 
     o = assignElements(doc, "B", {"Fader 2", "Fader 5"}, "G", "Volume ch 2");
     ASSERT_EQ(o.result, Result::Changed);

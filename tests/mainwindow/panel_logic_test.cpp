@@ -425,4 +425,33 @@ TEST(BuilderForms, ChangingTheKindKeepsWhatFits) {
     }
 }
 
+TEST(BuilderForms, SeriesStepsChannelOrNumberAndStopsAtTheEnd) {
+    TypedMessage volume;
+    volume.kind = Kind::ControlChange;
+    volume.number = 7;
+    TypedMessage note;
+    note.kind = Kind::NoteOn;
+    note.number = 60;
+    note.channel = 10;
+    TypedMessage high = volume;
+    high.channel = 15;
+    struct Row {
+        TypedMessage first;
+        builder::SeriesStep step;
+        int count;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {volume, builder::SeriesStep::Channel, 3, {"Volume ch 1", "Volume ch 2", "Volume ch 3"}},
+        {note, builder::SeriesStep::Number, 2, {"C3 · ch 10", "C#3 · ch 10"}},
+        {high, builder::SeriesStep::Channel, 4, {"Volume ch 15", "Volume ch 16"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> names;
+        for (const TypedMessage& m : builder::series(row.first, row.step, row.count))
+            names.push_back(builder::seriesName(m, "en"));
+        EXPECT_EQ(names, row.names);
+    }
+}
+
 }  // namespace
