@@ -333,8 +333,25 @@ public:
     void MessageChange();
     void VergleicheMessageDaten();
 
-    // Selection and assignment.
+    // Selection and assignment. A click with Ctrl adds an element to the
+    // selection or takes it out, with Shift every element of its kind
+    // between it and the selected one; the element selected first stays
+    // the one the panel shows (form_main_builder.cpp).
     void ElementClicked(korvane::TImage* Sender);
+    void ElementClickedWith(korvane::TImage* Sender, Qt::KeyboardModifiers modifiers);
+    // The selected elements in the order of their numbers.
+    std::vector<int> SelectedElements() const;
+    // Gives the selected elements a series of messages starting with the
+    // panel's (one change); copies the selected element's assignment; gives
+    // it to every selected element (one change).
+    void FillSelection();
+    void CopyAssignment();
+    void PasteAssignment();
+    void ApplyByKey();
+    void FocusBuilderKind();
+    void FocusBuilderChannel();
+    void FocusBuilderNumber();
+    void FocusBuilderForm();
     void Deselect();
     void Selektiere(korvane::TImage* ClickedImage);
     void CB_GroupChange();
@@ -455,6 +472,14 @@ private:
     void BuildBuilderMenu();
     void CaptionBuilderMenu(const QString& code);
     std::vector<QAction*> BuilderActions;
+    // The elements selected besides GeradeSelektierteEingabeElementNummer.
+    std::vector<int> MoreSelected;
+    bool IsMoreSelected(int element) const;
+    void ClearMoreSelected();
+    // Lists, colours and panel after a fill or paste, the selection kept.
+    void AfterSelectionChange();
+    QString CopiedGroup;
+    QString CopiedMessage;
     void ConnectHandlers();
     // Sets every caption of the main window in language "de" or "en".
     void ApplyCaptions(const QString& code);

@@ -147,18 +147,27 @@ void MessageBuilder::showTemplates(const QString& left, const QString& right, TM
     Left = left;
     Right = right;
     Mode = mode;
-    Element = element;
-    Shown = shown;
     if (Updating) {
         ShowNotes();
         return;
     }
-    setEnabled(shown);
+    const bool free = !shown && element >= 0;
+    // The message prepared for the selection stays while the panel stays
+    // empty on the same element.
+    const bool keep = free && Free && element == Element;
+    Element = element;
+    Free = free;
+    Shown = shown || free;
+    setEnabled(Shown);
     const bool empty = left.trimmed().isEmpty() && (mode != MODE_Taster || right.trimmed().isEmpty());
-    Proposal = shown && empty;
-    if (!shown)
+    if (keep) {
+        ShowNotes();
+        return;
+    }
+    Proposal = Shown && (free || empty);
+    if (!Shown)
         Current = TypedMessage{};
-    else if (empty)
+    else if (free || empty)
         Current = message::startFor(element);
     else
         Current = message::readTemplates(left.toStdString(), right.toStdString(), mode);
@@ -229,6 +238,13 @@ void MessageBuilder::ShowNotes() {
     }
     if (!Shown) return;
     const std::string lang = Language.toStdString();
+    if (Free) {
+        // No template to check: the note says what a fill would start with.
+        NoteLeft->setStyleSheet(QString::fromLatin1(kQuiet));
+        NoteLeft->setText(trTextWith("builder.for_fill", Language, fromStd(message::label(Current, lang))));
+        NoteLeft->setToolTip(fromStd(message::sentence(Current, Element, lang)));
+        return;
+    }
     const auto leftProblems = message::checkTemplate(Left.toStdString(), Mode);
     if (!leftProblems.empty()) {
         showProblems(NoteLeft, leftProblems, Mode, Language);

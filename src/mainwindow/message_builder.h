@@ -36,9 +36,16 @@ public:
     void setLanguage(const QString& code);
     // Shows what the panel's fields hold. An empty left template shows the
     // start proposed for the element (written once a field is changed);
-    // shown false empties and disables the builder (no message in the panel).
+    // shown false: no message in the panel. With an element selected the
+    // builder then prepares a message of its own for a fill of the
+    // selection, starting with the element's proposal; with none it is
+    // empty and disabled.
     void showTemplates(const QString& left, const QString& right, korvane::TMode mode, int element,
                        bool shown);
+    // The message the builder shows.
+    const korvane::message::TypedMessage& message() const { return Current; }
+    // Whether it is one of its own, for no message in the panel.
+    bool preparing() const { return Free; }
 
 signals:
     // The user changed a field: the templates and mode that send the message.
@@ -70,6 +77,7 @@ private:
     korvane::TMode Mode = korvane::MODE_7Bit;
     int Element = -1;
     bool Shown = false;
+    bool Free = false;
     bool Proposal = false;
     // Set while the builder fills its own fields or hands a message to the
     // panel: the panel's echo then refreshes only the notes.
