@@ -188,5 +188,8 @@ QAction* TFormMain::menuEntry(QStringView objectName) const {
     const auto rows = menuRows();
     for (std::size_t i = 0; i < rows.size() && i < MenuActions.size(); ++i)
         if (rows[i].objectName && QLatin1StringView(rows[i].objectName) == objectName) return MenuActions[i];
+    // The builder's entries are added after the table (form_main_builder.cpp).
+    for (QAction* action : BuilderActions)
+        if (action->objectName() == objectName) return action;
     return nullptr;
 }
