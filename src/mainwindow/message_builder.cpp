@@ -111,7 +111,7 @@ void MessageBuilder::Layout() {
     const int h = height();
     const int gap = 4;
     int x = 0;
-    for (auto [field, w] : {std::pair<QWidget*, int>{Kind, 132}, {Channel, 58}, {Number, 104}}) {
+    for (auto [field, w] : {std::pair<QWidget*, int>{Kind, 126}, {Channel, 66}, {Number, 104}}) {
         field->setGeometry(x, 0, w, h);
         x += w + gap;
     }
