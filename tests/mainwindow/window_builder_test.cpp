@@ -4,9 +4,12 @@
 // user needs are counted along the road.
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QtTest>
 #include <pugixml.hpp>
@@ -196,9 +199,14 @@ private slots:
         QVERIFY(doc.load_file(documentPath().toStdString().c_str()));
         QVERIFY(!doc.document_element().child("sets").child("set").find_child_by_attribute("element", "name",
                                                                                            "Fader 2"));
-        // The keys belong to the map: elsewhere they copy and paste text.
-        QCOMPARE(w->findChild<QAction*>(QStringLiteral("Menu_Builder_Paste_"))->shortcutContext(),
-                 Qt::WidgetWithChildrenShortcut);
+        // The keys belong to the map's pictures: the description on the map
+        // still pastes text.
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        parts(w).MemoDescription->setFocus();
+        QTest::keyClick(parts(w).MemoDescription, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(parts(w).MemoDescription->toPlainText(), QStringLiteral("pasted"));
     }
 };
 
