@@ -1,10 +1,13 @@
 #include "library_operations.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "file_io.h"
+#include "message_record.h"
 #include "texts.h"
+#include "xml_layout.h"
 
 namespace korvane {
 namespace {
@@ -480,6 +483,85 @@ LibraryOutcome copyMessage(ConfigDocument& doc, std::string_view group, std::str
 }
 
 // ---- other changes -------------------------------------------------------------
+
+namespace {
+
+// Template bytes as the device reads them, whatever separators and case
+// were typed: only the hex digits count.
+std::string templateDigits(std::string_view text) {
+    std::string digits;
+    for (const char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits.push_back(static_cast<char>(std::toupper(c)));
+    return digits;
+}
+
+bool sendsTheSame(pugi::xml_node message, const FillEntry& entry) {
+    const auto mode = modeFromText(childText(message, "mode"));
+    if (!mode || *mode != entry.mode) return false;
+    if (templateDigits(childText(message, "left")) != templateDigits(entry.left)) return false;
+    // The right template is sent in button mode only.
+    return entry.mode != MODE_Taster ||
+           templateDigits(childText(message, "right")) == templateDigits(entry.right);
+}
+
+void assign(pugi::xml_node set, const std::string& element, std::string_view group,
+            std::string_view message) {
+    pugi::xml_node node = ConfigDocument::Finde_XML_Element(element, set);
+    if (!node) {
+        node = appendElementIndented(set, "element");
+        node.append_attribute("name").set_value(element.c_str());
+        appendElementIndented(node, "group");
+        appendElementIndented(node, "name");
+    }
+    setChildText(node, "group", group);
+    setChildText(node, "name", message);
+}
+
+}  // namespace
+
+LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::string_view group,
+                            const std::vector<FillEntry>& entries) {
+    const pugi::xml_node s = firstNamed(doc.sets(), set);
+    pugi::xml_node g = firstNamed(doc.messagegroups(), group);
+    if (!g) {
+        if (const auto refused = unusableGroupName(group)) return *refused;
+    }
+    if (!s || entries.empty()) return unchanged();
+    for (const FillEntry& entry : entries)
+        if (!isUsableName(entry.name)) return refusal("library.name.unusable");
+    // A group of a new name is made for the messages, in the same step.
+    if (!g) g = appendNamed(container(doc, "messagegroups"), "messagegroup", group);
+    for (const FillEntry& entry : entries) {
+        pugi::xml_node message;
+        for (pugi::xml_node m : g.children("message"))
+            if (sendsTheSame(m, entry)) {
+                message = m;
+                break;
+            }
+        if (!message) {
+            std::string name = entry.name;
+            for (int n = 2; firstNamed(g, name); ++n) name = entry.name + " (" + std::to_string(n) + ")";
+            message = appendNamed(g, "message", name);
+            setChildText(message, "left", entry.left);
+            if (!entry.right.empty()) setChildText(message, "right", entry.right);
+            setChildText(message, "mode", modeToText(entry.mode));
+            setChildText(message, "range", rangeToText(RANGE_FULL));
+        }
+        assign(s, entry.element, group, message.attribute("name").value());
+    }
+    return commit(doc, label("builder.label.fill", {std::to_string(entries.size()), str(group)}));
+}
+
+LibraryOutcome assignElements(ConfigDocument& doc, std::string_view set,
+                              const std::vector<std::string>& elements, std::string_view group,
+                              std::string_view message) {
+    const pugi::xml_node s = firstNamed(doc.sets(), set);
+    if (!s || elements.empty() || !firstNamed(firstNamed(doc.messagegroups(), group), message))
+        return unchanged();
+    for (const std::string& element : elements) assign(s, element, group, message);
+    return commit(doc, label("builder.label.paste", {str(message), std::to_string(elements.size())}));
+}
 
 LibraryOutcome saveChange(ConfigDocument& doc, TableText what) { return commit(doc, std::move(what)); }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config_document.h"
+#include "message_record.h"
 
 namespace korvane {
 
@@ -137,6 +138,29 @@ LibraryOutcome moveMessage(ConfigDocument& doc, std::string_view group, std::str
                            std::string_view target);
 LibraryOutcome copyMessage(ConfigDocument& doc, std::string_view group, std::string_view message,
                            std::string_view target);
+
+// ---- filling elements --------------------------------------------------------
+// One element of a fill and the message it is to get.
+struct FillEntry {
+    std::string element;  // the element's name as the document stores it
+    std::string name;     // the name a new message gets
+    std::string left;
+    std::string right;
+    TMode mode = MODE_7Bit;
+};
+// Gives every entry's element in the configuration a message of group that
+// sends the entry's templates in its mode: a message of the group that
+// already does (the same bytes, however typed) is used, otherwise a new one
+// of the entry's name is appended (with " (2)", " (3)" ... where the name is
+// taken by another message). A group of a new name is made. One change,
+// one save.
+LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::string_view group,
+                            const std::vector<FillEntry>& entries);
+// Gives every one of elements the assignment group / message (a paste of an
+// element's assignment onto others). One change, one save.
+LibraryOutcome assignElements(ConfigDocument& doc, std::string_view set,
+                              const std::vector<std::string>& elements, std::string_view group,
+                              std::string_view message);
 
 // ---- other changes ---------------------------------------------------------
 // Saves a change the caller made to the document itself (an assignment, a

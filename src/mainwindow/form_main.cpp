@@ -28,6 +28,7 @@
 
 #include "description_memo.h"
 #include "form_main_texts.h"
+#include "message_builder.h"
 #include "midi_in.h"
 #include "midi_out.h"
 #include "midi_service.h"
@@ -105,6 +106,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenu();
     BuildMap();
     BuildPanel();
+    BuildBuilderMenu();
     ConnectHandlers();
 
     // The designed captions are the German ones; Lokalisierung switches them
@@ -217,25 +219,32 @@ void TFormMain::BuildPanel() {
         RG_ModeItems[static_cast<std::size_t>(i)] = item;
     }
 
+    // The caption of each template shares its line with the builder's note
+    // on it (what it sends, or what is wrong).
     LabelLinksDruecken = named(new QLabel(gb_Message), "LabelLinksDruecken");
-    LabelLinksDruecken->setGeometry(244, 18, 410, 20);
+    LabelLinksDruecken->setGeometry(244, 18, 150, 20);
     Edit_MsgLeft = named(new QLineEdit(gb_Message), "Edit_MsgLeft");
     Edit_MsgLeft->setGeometry(244, 38, 414, 24);
     LabelLinksDruecken->setBuddy(Edit_MsgLeft);
     LabelRechtsLoslassen = named(new QLabel(gb_Message), "LabelRechtsLoslassen");
-    LabelRechtsLoslassen->setGeometry(244, 66, 410, 20);
+    LabelRechtsLoslassen->setGeometry(244, 66, 150, 20);
     Edit_MsgRight = named(new QLineEdit(gb_Message), "Edit_MsgRight");
     Edit_MsgRight->setGeometry(244, 86, 414, 24);
     LabelRechtsLoslassen->setBuddy(Edit_MsgRight);
 
+    Builder = new MessageBuilder(gb_Message, gb_Message);
+    Builder->setGeometry(244, 116, 414, 26);
+    Builder->leftNote()->setGeometry(396, 18, 262, 20);
+    Builder->rightNote()->setGeometry(396, 66, 262, 20);
+
     GroupBoxStellbereich = named(new QGroupBox(gb_Message), "GroupBoxStellbereich");
-    GroupBoxStellbereich->setGeometry(244, 118, 352, 136);
+    GroupBoxStellbereich->setGeometry(244, 146, 352, 108);
     rb_Range_Full = named(new QRadioButton(GroupBoxStellbereich), "rb_Range_Full");
-    rb_Range_Full->setGeometry(10, 24, 130, 24);
+    rb_Range_Full->setGeometry(10, 20, 130, 24);
     rb_Range_Part = named(new QRadioButton(GroupBoxStellbereich), "rb_Range_Part");
-    rb_Range_Part->setGeometry(10, 54, 130, 24);
+    rb_Range_Part->setGeometry(10, 48, 130, 24);
     rb_Range_Percent = named(new QRadioButton(GroupBoxStellbereich), "rb_Range_Percent");
-    rb_Range_Percent->setGeometry(10, 84, 130, 24);
+    rb_Range_Percent->setGeometry(10, 76, 130, 24);
     for (QRadioButton* rb : {rb_Range_Full, rb_Range_Part, rb_Range_Percent}) rb->setAutoExclusive(false);
 
     struct RangeRow {
@@ -252,17 +261,17 @@ void TFormMain::BuildPanel() {
         {LabelStep, "LabelStep", Ed_Step, "Ed_Step", Lb_percent3, "Lb_percent3"},
         {Label1, "Label1", Ed_Start, "Ed_Start", Lb_percent4, "Lb_percent4"},
     };
-    int y = 20;
+    int y = 16;
     for (const RangeRow& row : rows) {
         row.label = named(new QLabel(GroupBoxStellbereich), row.labelName);
-        row.label->setGeometry(148, y + 2, 92, 22);
+        row.label->setGeometry(148, y, 92, 22);
         row.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row.edit = named(new QLineEdit(GroupBoxStellbereich), row.editName);
-        row.edit->setGeometry(246, y, 76, 24);
+        row.edit->setGeometry(246, y, 76, 22);
         row.label->setBuddy(row.edit);
         row.percent = named(new QLabel(GroupBoxStellbereich), row.percentName);
-        row.percent->setGeometry(326, y + 2, 20, 22);
-        y += 28;
+        row.percent->setGeometry(326, y, 20, 22);
+        y += 22;
     }
 
     lbPanelTarget = named(new QLabel(gb_Message), "lbPanelTarget");
@@ -283,25 +292,19 @@ void TFormMain::BuildPanel() {
 
     // Tab order follows the work: configuration, group, message, mode,
     // templates, range, apply, send, description, then the map.
-    QWidget* order[] = {CB_Set,
-                        CB_Group,
-                        CB_MessageName,
-                        RG_ModeItems[0],
-                        RG_ModeItems[1],
-                        RG_ModeItems[2],
-                        RG_ModeItems[3],
-                        Edit_MsgLeft,
-                        Edit_MsgRight,
-                        rb_Range_Full,
-                        rb_Range_Part,
-                        rb_Range_Percent,
-                        Ed_Max,
-                        Ed_Min,
-                        Ed_Step,
-                        Ed_Start,
-                        bt_AenderungenUebernehmen,
-                        btSend,
-                        MemoDescription};
+    const std::vector<QWidget*> builderFields = Builder->focusChain();
+    QWidget* order[] = {CB_Set,           CB_Group,
+                        CB_MessageName,   RG_ModeItems[0],
+                        RG_ModeItems[1],  RG_ModeItems[2],
+                        RG_ModeItems[3],  Edit_MsgLeft,
+                        Edit_MsgRight,    builderFields[0],
+                        builderFields[1], builderFields[2],
+                        builderFields[3], builderFields[4],
+                        rb_Range_Full,    rb_Range_Part,
+                        rb_Range_Percent, Ed_Max,
+                        Ed_Min,           Ed_Step,
+                        Ed_Start,         bt_AenderungenUebernehmen,
+                        btSend,           MemoDescription};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // The map continues the chain in its own walking order.
     QWidget* previous = MemoDescription;
@@ -359,6 +362,11 @@ void TFormMain::ConnectHandlers() {
     // method. Each such change is written like a typed one, or it would be
     // lost at the next change of configuration. Unchanged text writes nothing.
     connect(MemoDescription, &QPlainTextEdit::textChanged, this, [this] { MemoDescriptionKeyUp(); });
+
+    connect(Builder, &MessageBuilder::templatesWritten, this,
+            [this](const QString& left, const QString& right, korvane::TMode mode) {
+                BuilderWrote(left, right, mode);
+            });
 
     connect(bt_AenderungenUebernehmen, &QPushButton::clicked, this,
             [this] { bt_AenderungenUebernehmenClick(); });

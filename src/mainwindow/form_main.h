@@ -59,6 +59,7 @@ class QRadioButton;
 class QUrl;
 class QWidget;
 
+class MessageBuilder;
 class TFormMIDIMon;
 class TFormMotorProfil;
 class TFormMidiInterface;
@@ -136,6 +137,9 @@ struct TFormMainParts {
     // One line under the modes: which message Apply changes and how many
     // other elements use it.
     QLabel* lbPanelTarget = nullptr;
+    // Kind, channel, number and value form of the message, beside the
+    // templates: writes them, and shows what typed templates send.
+    MessageBuilder* Builder = nullptr;
 
     // Sending and the maker's logo.
     QPushButton* btSend = nullptr;
@@ -362,8 +366,25 @@ public:
     void MessageChange();
     void VergleicheMessageDaten();
 
-    // Selection and assignment.
+    // Selection and assignment. A click with Ctrl adds an element to the
+    // selection or takes it out, with Shift every element of its kind
+    // between it and the selected one; the element selected first stays
+    // the one the panel shows (form_main_builder.cpp).
     void ElementClicked(korvane::TImage* Sender);
+    void ElementClickedWith(korvane::TImage* Sender, Qt::KeyboardModifiers modifiers);
+    // The selected elements in the order of their numbers.
+    std::vector<int> SelectedElements() const;
+    // Gives the selected elements a series of messages starting with the
+    // panel's (one change); copies the selected element's assignment; gives
+    // it to every selected element (one change).
+    void FillSelection();
+    void CopyAssignment();
+    void PasteAssignment();
+    void ApplyByKey();
+    void FocusBuilderKind();
+    void FocusBuilderChannel();
+    void FocusBuilderNumber();
+    void FocusBuilderForm();
     void Deselect();
     void Selektiere(korvane::TImage* ClickedImage);
     void CB_GroupChange();
@@ -457,6 +478,9 @@ private:
     QString PanelMessage;
     int PanelOtherUses = 0;  // elements other than the selected one using it
     void ShowPanelTarget();
+    // The builder's message goes into the template fields and the mode, as
+    // if typed and clicked.
+    void BuilderWrote(const QString& left, const QString& right, korvane::TMode mode);
     // Whether the description memo holds the whole stored description; only
     // then is it edited and written back (see panel::descriptionForMemo).
     bool DescriptionWhole = true;
@@ -476,6 +500,19 @@ private:
     void CaptionMenus(const QString& code);
     void BuildMap();
     void BuildPanel();
+    // The message menu's entries for apply and the builder's fields
+    // (form_main_builder.cpp), and their captions.
+    void BuildBuilderMenu();
+    void CaptionBuilderMenu(const QString& code);
+    std::vector<QAction*> BuilderActions;
+    // The elements selected besides GeradeSelektierteEingabeElementNummer.
+    std::vector<int> MoreSelected;
+    bool IsMoreSelected(int element) const;
+    void ClearMoreSelected();
+    // Lists, colours and panel after a fill or paste, the selection kept.
+    void AfterSelectionChange();
+    QString CopiedGroup;
+    QString CopiedMessage;
     void ConnectHandlers();
     // Sets every caption of the main window in language "de" or "en".
     void ApplyCaptions(const QString& code);

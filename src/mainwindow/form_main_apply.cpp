@@ -15,6 +15,7 @@
 #include "form_main_texts.h"
 #include "panel_logic.h"
 #include "sysex.h"
+#include "template_checks.h"
 
 using namespace korvane;
 
@@ -70,8 +71,15 @@ void TFormMain::Aenderungen_uebernehmen() {
             case panel::ApplyProblem::LeftTemplate:
             case panel::ApplyProblem::RightTemplate:
                 // The same box the hex text parser shows everywhere else; the
-                // whole typed text in it tells the user which field it was.
+                // whole typed text in it tells the user which field it was,
+                // and the line under it which byte the parser stopped at.
                 message = invalidHexTextMessage(typed, lang);
+                if (const auto refusal = panel::templateRefusal(typed)) {
+                    message::TemplateProblem problem;
+                    problem.byte = refusal->byte;
+                    problem.text = refusal->text;
+                    message += "\n" + message::describe(problem, input.mode, lang);
+                }
                 break;
             case panel::ApplyProblem::Value14Bit:
                 message = textWithAll("panel.err.value14", lang, {typed, fieldLabel});

@@ -16,6 +16,7 @@
 #include "form_midi_interface.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
+#include "message_builder.h"
 #include "qt_translations.h"
 
 namespace {
@@ -71,6 +72,8 @@ void TFormMain::ApplyCaptions(const QString& code) {
     rb_Range_Part->setToolTip(t("main.rb_Range_Part.hint"));
     rb_Range_Percent->setToolTip(t("main.rb_Range_Percent.hint"));
     bt_AenderungenUebernehmen->setToolTip(t("main.bt_AenderungenUebernehmen.hint"));
+    Builder->setLanguage(code);
+    CaptionBuilderMenu(code);
 
     // While a transfer runs the button shows its stage; the language change
     // must not overwrite that.

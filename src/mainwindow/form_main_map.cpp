@@ -58,7 +58,7 @@ QString TFormMain::HinweisErzeugen(TImage* ImageToDraw) {
     // The element the panel and lists work on stays green whatever its
     // assignment: after an assignment or a new choice of configuration the
     // user still sees which element a choice will change.
-    if (nummer == GeradeSelektierteEingabeElementNummer) farbe = EEIMG_GREEN;
+    if (nummer == GeradeSelektierteEingabeElementNummer || IsMoreSelected(nummer)) farbe = EEIMG_GREEN;
     if (ImageToDraw->Hint() != hint) ImageToDraw->setHint(hint);
     EingabeElementFaerben(ImageToDraw, farbe);
     return hint;

@@ -74,7 +74,7 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
          &TFormMain::Menu_Loesche_Konfiguration_Click, nullptr},
         {Separator, nullptr, "MenuKonfiguration", nullptr, nullptr},
         {Entry, "Menu_Sende_Konfiguration_", "MenuKonfiguration", &TFormMain::Menu_Sende_Konfiguration_Click,
-         nullptr},
+         "F9"},
         {Entry, "Menu_Compare_With_Device_", "MenuKonfiguration", &TFormMain::Menu_Compare_With_Device_Click,
          nullptr},
         {Entry, "Menu_Import_From_Device_", "MenuKonfiguration", &TFormMain::Menu_Import_From_Device_Click,
@@ -199,5 +199,8 @@ QAction* TFormMain::menuEntry(QStringView objectName) const {
     const auto rows = menuRows();
     for (std::size_t i = 0; i < rows.size() && i < MenuActions.size(); ++i)
         if (rows[i].objectName && QLatin1StringView(rows[i].objectName) == objectName) return MenuActions[i];
+    // The builder's entries are added after the table (form_main_builder.cpp).
+    for (QAction* action : BuilderActions)
+        if (action->objectName() == objectName) return action;
     return nullptr;
 }

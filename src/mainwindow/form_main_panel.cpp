@@ -15,6 +15,7 @@
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "library_operations.h"
+#include "message_builder.h"
 #include "panel_logic.h"
 
 using namespace korvane;
@@ -296,8 +297,26 @@ TRange TFormMain::GetRange() const {
 
 void TFormMain::MessageChange() { VergleicheMessageDaten(); }
 
+void TFormMain::BuilderWrote(const QString& left, const QString& right, TMode mode) {
+    if (!PanelShowsMessage) return;
+    const int item = static_cast<int>(mode) - 1;
+    if (item != RG_ModeItemIndex()) {
+        SetRG_ModeItemIndex(item);
+        RG_ModeClick();
+    }
+    Edit_MsgLeft->setText(left);
+    Edit_MsgRight->setText(right);
+    VergleicheMessageDaten();
+}
+
 void TFormMain::VergleicheMessageDaten() {
     if (!bt_AenderungenUebernehmen) return;
+    // Every change of the templates or the mode passes here: the builder
+    // shows what they send now.
+    if (Builder)
+        Builder->showTemplates(
+            Edit_MsgLeft->text(), RG_ModeItemIndex() == 2 ? Edit_MsgRight->text() : QString(), GetMode(),
+            GeradeSelektierteEingabeElementNummer, PanelShowsMessage && RG_ModeItemIndex() >= 0);
     if (!PanelShowsMessage) {
         bt_AenderungenUebernehmen->setEnabled(false);
         return;

@@ -33,9 +33,10 @@ void clearListText(QComboBox* list) {
 
 }  // namespace
 
-void TFormMain::ElementClicked(TImage* Sender) { Selektiere(Sender); }
-
-void TFormMain::Deselect() { Selektiere(nullptr); }
+void TFormMain::Deselect() {
+    ClearMoreSelected();
+    Selektiere(nullptr);
+}
 
 void TFormMain::Selektiere(TImage* ClickedImage) {
     const int nummer = ClickedImage ? elementNumberFromTag(ClickedImage->Tag()) : -1;

@@ -56,19 +56,28 @@ TemplateCaptions templateCaptions(int modeItem, int elementNumber) {
     return {"", ""};
 }
 
-bool isValidTemplateText(std::string_view text) {
+std::optional<TemplateRefusal> templateRefusal(std::string_view text) {
     std::size_t run = 0;
-    for (char c : text) {
+    int bytes = 0;  // complete bytes before the current run of digits
+    const auto refuse = [&](char shown) {
+        return TemplateRefusal{bytes + static_cast<int>(run / 2) + 1, std::string(1, shown)};
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (isHexDigit(c)) {
             ++run;
             continue;
         }
-        if (c != ',' && !isBlank(c)) return false;
-        if (run % 2 != 0) return false;
+        if (c != ',' && !isBlank(c)) return refuse(c);
+        if (run % 2 != 0) return refuse(text[i - 1]);
+        bytes += static_cast<int>(run / 2);
         run = 0;
     }
-    return run % 2 == 0;
+    if (run % 2 != 0) return refuse(text.back());
+    return std::nullopt;
 }
+
+bool isValidTemplateText(std::string_view text) { return !templateRefusal(text); }
 
 std::optional<double> parseLocaleDecimal(std::string_view text, std::string_view decimalPoint) {
     text = trimBlanks(text);

@@ -37,6 +37,15 @@ TemplateCaptions templateCaptions(int modeItem, int elementNumber);
 // length, so no digit is ever dropped silently. An empty or blank text is an
 // empty template and is valid.
 bool isValidTemplateText(std::string_view text);
+// Where that rule refuses a text: the 1-based number of the byte being
+// written there and the character that stops it (the unpaired digit, or a
+// character that is neither a digit nor a separator). nullopt when valid.
+struct TemplateRefusal {
+    int byte = 0;
+    std::string text;
+    bool operator==(const TemplateRefusal&) const = default;
+};
+std::optional<TemplateRefusal> templateRefusal(std::string_view text);
 
 // Reads a typed percentage: optional blanks, digits with at most one decimal
 // separator (the locale's, passed in; at least one digit), optional blanks.

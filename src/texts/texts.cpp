@@ -9,6 +9,7 @@ namespace {
 // The table is assembled from one fragment per subsystem so that the
 // subsystems can add their texts without touching each other's lines.
 constexpr TextEntry kTexts[] = {
+#include "texts_builder.inc"
 #include "texts_common.inc"
 #include "texts_connection.inc"
 #include "texts_document.inc"

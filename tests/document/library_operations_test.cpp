@@ -502,3 +502,54 @@ TEST_F(Library, OpeningSomethingElseKeepsTheWorkingLibrary) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A fill makes the messages it needs, reuses one that sends the same bytes
+// however typed, never takes an existing name, and is one save; a paste
+// gives several elements one assignment.
+TEST_F(Library, FillAndPasteAssignInOneSave) {
+    const std::vector<FillEntry> entries = {
+        {"Fader 3", "Volume ch 1", "B0,07,F1", "", MODE_7Bit},
+        {"Fader 4", "Volume ch 2", "B1,07,F1", "", MODE_7Bit},
+        {"Taste 1", "M", "90,3C,7F", "90,3C,00", MODE_Taster},
+        {"Taste 2", "Same", "90 3c 7f", "90,3C,00", MODE_Taster},  // the message just made
+    };
+    LibraryOutcome o = fillElements(doc, "A", "G", entries);
+    ASSERT_EQ(o.result, Result::Changed);
+    const struct {
+        const char* element;
+        const char* message;
+    } expected[] = {{"Fader 3", "Volume ch 1"},
+                    {"Fader 4", "Volume ch 2"},
+                    {"Taste 1", "M (2)"},
+                    {"Taste 2", "M (2)"},
+                    {"Fader 1", "M"}};
+    for (const auto& e : expected) {
+        const ElementResolution r = doc.resolveElement("A", e.element);
+        EXPECT_EQ(r.state, ElementResolution::State::Resolved) << e.element;
+        EXPECT_EQ(r.groupName, "G") << e.element;
+        EXPECT_EQ(r.messageName, e.message) << e.element;
+    }
+    EXPECT_STREQ(doc.resolveElement("A", "Taste 1").message.child_value("right"), "90,3C,00");
+    EXPECT_STREQ(doc.resolveElement("A", "Fader 4").message.child_value("mode"), "7");
+
+    // The same fill again finds every message and changes nothing.
+    const std::string filled = readFile(file());
+    EXPECT_EQ(fillElements(doc, "A", "G", entries).result, Result::Unchanged);
+    EXPECT_EQ(fillElements(doc, "A", "", entries).result, Result::Refused);
+    EXPECT_EQ(readFile(file()), filled);
+    // A new group is made in the same step.
+    ASSERT_EQ(fillElements(doc, "A", "New", {entries[0]}).result, Result::Changed);
+    EXPECT_EQ(doc.resolveElement("A", "Fader 3").groupName, "New");
+
+    o = assignElements(doc, "B", {"Fader 2", "Fader 5"}, "G", "Volume ch 2");
+    ASSERT_EQ(o.result, Result::Changed);
+    EXPECT_EQ(doc.resolveElement("B", "Fader 5").messageName, "Volume ch 2");
+    EXPECT_EQ(doc.resolveElement("B", "Fader 2").messageName, "Volume ch 2");
+    EXPECT_EQ(assignElements(doc, "B", {"Fader 5"}, "G", "gone").result, Result::Unchanged);
+}
+
+}  // namespace
+}  // namespace korvane

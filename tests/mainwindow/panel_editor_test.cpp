@@ -2,6 +2,7 @@
 // driven through its handlers with a library written to a temporary data
 // folder; every change is checked in the file on disk.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <pugixml.hpp>
@@ -882,47 +884,56 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");  // a part of the error text
+        QTest::addColumn<QString>("where");     // the byte a refused template names
         QTest::newRow("lone digit") << "Seven" << -1 << ""
                                     << "C"
                                     << "left"
                                     << "B0,7,FE"
-                                    << "Fehler: Dies ist keine gültige Hexadezimalwert-Kette (B0,7,FE)";
+                                    << "Fehler: Dies ist keine gültige Hexadezimalwert-Kette (B0,7,FE)"
+                                    << "Byte 2: ";
         QTest::newRow("right in button mode")
             << "Button" << -1 << ""
             << "C"
             << "right"
             << "90;3C"
-            << "Fehler: Dies ist keine gültige Hexadezimalwert-Kette (90;3C)";
+            << "Fehler: Dies ist keine gültige Hexadezimalwert-Kette (90;3C)"
+            << "Byte 2: ";
         QTest::newRow("14 bit too big") << "Fader14" << -1 << ""
                                         << "C"
                                         << "max"
                                         << "16384"
-                                        << "0 bis 16383";
+                                        << "0 bis 16383"
+                                        << "";
         QTest::newRow("14 bit not a number") << "Fader14" << -1 << ""
                                              << "C"
                                              << "step"
                                              << "1e3"
-                                             << "Schrittweite";
+                                             << "Schrittweite"
+                                             << "";
         QTest::newRow("7 bit too big") << "Seven" << -1 << ""
                                        << "C"
                                        << "start"
                                        << "128"
-                                       << "0 bis 127";
+                                       << "0 bis 127"
+                                       << "";
         QTest::newRow("percent too big") << "Percent" << -1 << ""
                                          << "de"
                                          << "max"
                                          << "100,5"
-                                         << "0 bis 100";
+                                         << "0 bis 100"
+                                         << "";
         QTest::newRow("percent wrong separator") << "Percent" << -1 << ""
                                                  << "de"
                                                  << "min"
                                                  << "12.5"
-                                                 << "\",\"";
+                                                 << "\",\""
+                                                 << "";
         QTest::newRow("percent two separators") << "Percent" << -1 << ""
                                                 << "C"
                                                 << "min"
                                                 << "1.2.3"
-                                                << "Min";
+                                                << "Min"
+                                                << "";
     }
     void applyRefusesBadValues() {
         QFETCH(QString, message);
@@ -932,6 +943,7 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        QFETCH(QString, where);
         QLocale::setDefault(locale == QStringLiteral("de") ? QLocale(QLocale::German, QLocale::Germany)
                                                            : QLocale::c());
         assign(2, message);
@@ -951,8 +963,83 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(expected), qPrintable(errors[0]));
         QVERIFY2(errors[0].contains(text), qPrintable(errors[0]));
+        QVERIFY2(errors[0].contains(where), qPrintable(errors[0]));
         QCOMPARE(readFile(), before);
         QCOMPARE(target->text(), text);
+        QVERIFY(parts(w).bt_AenderungenUebernehmen->isEnabled());
+    }
+
+    // ---------------------------------------------------------------- builder
+
+    // Kind, channel, number and form chosen in the builder become the
+    // template text and mode a user could have typed, and Apply stores them.
+    void builderWritesTemplatesAndMode() {
+        assign(2, QStringLiteral("Seven"));
+        auto* kind = w->findChild<QComboBox*>(QStringLiteral("cbBuilderKind"));
+        auto* channel = w->findChild<QSpinBox*>(QStringLiteral("sbBuilderChannel"));
+        auto* number = w->findChild<QComboBox*>(QStringLiteral("cbBuilderNumber"));
+        auto* form = w->findChild<QComboBox*>(QStringLiteral("cbBuilderForm"));
+        QVERIFY(kind && channel && number && form);
+        const auto choose = [](QComboBox* box, int index) {
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+        };
+        channel->setValue(3);
+        QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("B2,07,F1"));
+        choose(kind, kind->findText(QStringLiteral("Note")));
+        // Alt+3 leads to the number with its text chosen, to be typed over.
+        w->findChild<QAction*>(QStringLiteral("Menu_Builder_Number_"))->trigger();
+        QVERIFY(number->lineEdit()->hasSelectedText());
+        QTest::keyClicks(number->lineEdit(), QStringLiteral("C3"));
+        QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("92,3C,F1"));
+        QVERIFY(parts(w).RG_ModeItems[1]->isChecked());
+        choose(form, form->findText(QStringLiteral("127 / 0")));
+        QVERIFY(parts(w).RG_ModeItems[2]->isChecked());
+        QCOMPARE(parts(w).Edit_MsgLeft->text(), QStringLiteral("92,3C,7F"));
+        QCOMPARE(parts(w).Edit_MsgRight->text(), QStringLiteral("92,3C,00"));
+        // Ctrl+Return applies from wherever the focus is, as the menu says.
+        QAction* apply = w->findChild<QAction*>(QStringLiteral("Menu_Builder_Apply_"));
+        QCOMPARE(apply->shortcut(), QKeySequence(QStringLiteral("Ctrl+Return")));
+        apply->trigger();
+        const OnDisk disk;
+        const pugi::xml_node stored = disk.message("G1", "Seven");
+        QCOMPARE(QString::fromUtf8(stored.child_value("left")), QStringLiteral("92,3C,7F"));
+        QCOMPARE(QString::fromUtf8(stored.child_value("right")), QStringLiteral("92,3C,00"));
+        QCOMPARE(QString::fromUtf8(stored.child_value("mode")),
+                 QString::fromUtf8(disk.message("G1", "Button").child_value("mode")));
+    }
+
+    // Typed templates are read back into the builder; a wrong byte is named
+    // beside the field and Apply stays allowed.
+    void builderShowsWhatWasTyped_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("controller") << "de"
+                                    << "B3,0A,F1" << QStringLiteral("CC 10 · Kan. 4") << "Controller";
+        QTest::newRow("controller en") << "en"
+                                       << "B3,0A,F1" << QStringLiteral("CC 10 · ch 4") << "Controller";
+        QTest::newRow("not a data byte") << "de"
+                                         << "B0,87,F1"
+                                         << "Byte 2: 87 ist kein Datenbyte"
+                                         << "";
+        QTest::newRow("system exclusive") << "en"
+                                          << "F0,00,F7"
+                                          << "SysEx (3 bytes)"
+                                          << "";
+    }
+    void builderShowsWhatWasTyped() {
+        QFETCH(QString, language);
+        QFETCH(QString, typed);
+        QFETCH(QString, note);
+        QFETCH(QString, kind);
+        w->SwitchLanguage(language);
+        assign(2, QStringLiteral("Seven"));
+        parts(w).Edit_MsgLeft->setText(typed);
+        const auto* shown = w->findChild<QLabel*>(QStringLiteral("lbBuilderLeft"));
+        QVERIFY2(shown->text().contains(note), qPrintable(shown->text()));
+        QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("cbBuilderKind"))->currentText(), kind);
         QVERIFY(parts(w).bt_AenderungenUebernehmen->isEnabled());
     }
 

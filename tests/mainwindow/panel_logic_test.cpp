@@ -11,21 +11,41 @@
 #include <utility>
 #include <vector>
 
+#include "builder_forms.h"
+
 namespace korvane::panel {
 namespace {
 
 using Children = std::vector<std::pair<std::string, std::string>>;
 
 TEST(PanelTemplateText, AcceptsPairsOfHexDigitsOnly) {
+    // byte and bad: where a refused text is refused, as the error box names it.
     const struct {
         const char* text;
         bool valid;
+        int byte = 0;
+        const char* bad = "";
     } cases[] = {
-        {"", true},       {"   ", true},       {"B0,07,7F", true}, {"b0 07  7f", true}, {"B0077F", true},
-        {"B0,,07", true}, {"B0,\t07", true},   {"B0,7,FE", false},  // a lone digit would be dropped
-        {"B0,7", false},  {"B0077", false},    {"B", false},       {"B0,GG", false},    {"90;3C", false},
-        {"0x90", false},  {"B0,07,-1", false},
+        {"", true},
+        {"   ", true},
+        {"B0,07,7F", true},
+        {"b0 07  7f", true},
+        {"B0077F", true},
+        {"B0,,07", true},
+        {"B0,\t07", true},
+        {"B0,7,FE", false, 2, "7"},  // a lone digit would be dropped
+        {"B0,7", false, 2, "7"},
+        {"B0077", false, 3, "7"},
+        {"B", false, 1, "B"},
+        {"B0,GG", false, 2, "G"},
+        {"90;3C", false, 2, ";"},
+        {"0x90", false, 1, "x"},
+        {"B0,07,-1", false, 3, "-"},
     };
+    for (const auto& c : cases) {
+        const auto refusal = templateRefusal(c.text);
+        EXPECT_EQ(refusal, c.valid ? std::nullopt : std::optional(TemplateRefusal{c.byte, c.bad})) << c.text;
+    }
     for (const auto& c : cases) EXPECT_EQ(isValidTemplateText(c.text), c.valid) << '"' << c.text << '"';
 }
 
@@ -300,3 +320,138 @@ TEST(PanelDescriptionForMemo, ShowsTheWholeTextOnlyUpToTheLimit) {
 
 }  // namespace
 }  // namespace korvane::panel
+
+// ---------------------------------------------------------------- message builder
+
+namespace {
+
+using korvane::message::Kind;
+using korvane::message::TypedMessage;
+namespace builder = korvane::builder;
+using korvane::MODE_14Bit;
+using korvane::MODE_7Bit;
+using korvane::MODE_Taster;
+using korvane::TMode;
+
+TEST(BuilderForms, NumberFromTheTypedText) {
+    struct Row {
+        Kind kind;
+        const char* text;
+        const char* language;
+        std::optional<int> number;
+    };
+    const Row rows[] = {
+        {Kind::NoteOn, "C3", "en", 60},
+        {Kind::NoteOn, " c#3 ", "de", 61},
+        {Kind::NoteOn, "H2", "de", 59},
+        {Kind::NoteOn, "B2", "en", 59},
+        {Kind::NoteOn, "64", "en", 64},
+        {Kind::NoteOn, "X3", "en", std::nullopt},
+        {Kind::ControlChange, "7 Volume", "en", 7},
+        {Kind::ControlChange, "127", "en", 127},
+        {Kind::ControlChange, "128", "en", std::nullopt},
+        {Kind::ControlChange, "", "en", std::nullopt},
+        {Kind::Controller14, "32", "en", std::nullopt},
+        {Kind::Nrpn, "1/2", "en", 130},
+        {Kind::Rpn, "16383", "en", 16383},
+        {Kind::Nrpn, "128/0", "en", std::nullopt},
+        {Kind::PitchBend, "0", "en", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(builder::numberFromText(row.kind, row.text, row.language), row.number) << row.text;
+    // What the field shows is read back as the same number.
+    for (const Kind kind : builder::offeredKinds())
+        for (const int n : {0, 31, 60}) {
+            if (n <= builder::maxNumber(kind) && korvane::message::hasNumber(kind)) {
+                EXPECT_EQ(builder::numberFromText(kind, builder::numberText(kind, n, "de"), "de"), n);
+            }
+        }
+}
+
+// Every form the builder offers writes templates that read back as the
+// same message and are found again in the list.
+TEST(BuilderForms, EveryOfferedFormReadsBackAsItself) {
+    for (const Kind kind : builder::offeredKinds()) {
+        const std::vector<builder::ValueForm> forms = builder::formsFor(kind);
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            TypedMessage m;
+            m.kind = kind;
+            m.channel = 5;
+            m.number = builder::maxNumber(kind) / 2;
+            m = builder::withForm(m, forms[i], 100);
+            ASSERT_TRUE(korvane::message::isWellFormed(m)) << static_cast<int>(kind) << " form " << i;
+            const auto written = korvane::message::writeTemplates(m);
+            const TypedMessage read =
+                korvane::message::readTemplates(written.left, written.right, written.mode);
+            EXPECT_EQ(read, m) << written.left << " | " << written.right;
+            EXPECT_EQ(builder::formIndex(forms, read), static_cast<int>(i)) << written.left;
+        }
+    }
+}
+
+TEST(BuilderForms, ChangingTheKindKeepsWhatFits) {
+    TypedMessage cc;
+    cc.kind = Kind::ControlChange;
+    cc.channel = 3;
+    cc.number = 100;
+    TypedMessage raw;
+    raw.rawLeft = {0xF0, 0x00, 0xF7};
+    const int fader = 0, button = 9;
+    struct Row {
+        const char* name;
+        TypedMessage from;
+        Kind to;
+        int element;
+        int channel, number;
+        TMode mode;
+        int value, second;
+    };
+    const Row rows[] = {
+        {"cc to note keeps number and form", cc, Kind::NoteOn, fader, 3, 100, MODE_7Bit, -1, -2},
+        {"number too big for cc14", cc, Kind::Controller14, fader, 3, 0, MODE_14Bit, -1, -2},
+        {"7-bit form is not offered for pitch bend", cc, Kind::PitchBend, fader, 3, 0, MODE_14Bit, -1, -2},
+        {"raw starts from the button's proposal", raw, Kind::NoteOn, button, 1, 60, MODE_Taster, 127, 0},
+        {"raw to cc from a button", raw, Kind::ControlChange, button, 1, 60, MODE_Taster, 127, 0},
+    };
+    for (const Row& row : rows) {
+        const TypedMessage t = builder::changeKind(row.from, row.to, row.element);
+        EXPECT_EQ(t.kind, row.to) << row.name;
+        EXPECT_EQ(t.channel, row.channel) << row.name;
+        EXPECT_EQ(t.number, row.number) << row.name;
+        EXPECT_EQ(t.mode, row.mode) << row.name;
+        EXPECT_EQ(t.value, row.value) << row.name;
+        EXPECT_EQ(t.second, row.second) << row.name;
+        EXPECT_TRUE(korvane::message::isWellFormed(t)) << row.name;
+    }
+}
+
+TEST(BuilderForms, SeriesStepsChannelOrNumberAndStopsAtTheEnd) {
+    TypedMessage volume;
+    volume.kind = Kind::ControlChange;
+    volume.number = 7;
+    TypedMessage note;
+    note.kind = Kind::NoteOn;
+    note.number = 60;
+    note.channel = 10;
+    TypedMessage high = volume;
+    high.channel = 15;
+    struct Row {
+        TypedMessage first;
+        builder::SeriesStep step;
+        int count;
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {volume, builder::SeriesStep::Channel, 3, {"Volume ch 1", "Volume ch 2", "Volume ch 3"}},
+        {note, builder::SeriesStep::Number, 2, {"C3 · ch 10", "C#3 · ch 10"}},
+        {high, builder::SeriesStep::Channel, 4, {"Volume ch 15", "Volume ch 16"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> names;
+        for (const TypedMessage& m : builder::series(row.first, row.step, row.count))
+            names.push_back(builder::seriesName(m, "en"));
+        EXPECT_EQ(names, row.names);
+    }
+}
+
+}  // namespace
