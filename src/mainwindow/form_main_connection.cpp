@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "eliding_label.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
@@ -33,8 +34,10 @@ bool listed(const std::vector<std::string>& names, const std::string& chosen) {
 }  // namespace
 
 void TFormMain::BuildStatusBar() {
-    StatusMidi = new QLabel(this);
+    auto* ports = new korvane::ElidingLabel(this);
+    StatusMidi = ports;
     StatusMidi->setObjectName(QStringLiteral("StatusMidi"));
+    connect(statusBar(), &QStatusBar::messageChanged, ports, &korvane::ElidingLabel::makeRoomFor);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     // Permanent, so the short notes about reconnections show beside it.

@@ -25,8 +25,12 @@ const QColor kWell(112, 116, 121);
 
 // Every image is painted on a transparent ARGB canvas first; pixmaps made
 // from images behave the same on every platform plugin, offscreen included.
-QImage canvas(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+// The canvas has ratio device pixels per design pixel, so a scaled map is
+// drawn anew at its size instead of enlarging a small picture.
+QImage canvas(int width, int height, qreal ratio) {
+    QImage image(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
 }
@@ -162,9 +166,9 @@ Tone toneFor(TEingabeElementFarbe state) {
     }
 }
 
-QPixmap drawFader(TEingabeElementFarbe state) {
+QPixmap drawFader(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(28, 68);
+    QImage image = canvas(28, 68, ratio);
     QPainter p(&image);
     prepare(p);
 
@@ -202,9 +206,9 @@ QPixmap drawFader(TEingabeElementFarbe state) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawTaster(TEingabeElementFarbe state) {
+QPixmap drawTaster(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(28, 20);
+    QImage image = canvas(28, 20, ratio);
     QPainter p(&image);
     prepare(p);
 
@@ -236,9 +240,9 @@ QPixmap drawTaster(TEingabeElementFarbe state) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawInk(TEingabeElementFarbe state) {
+QPixmap drawInk(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(32, 32);
+    QImage image = canvas(32, 32, ratio);
     QPainter p(&image);
     prepare(p);
     const QPointF c(16.0, 16.0);
@@ -276,9 +280,9 @@ QPixmap drawInk(TEingabeElementFarbe state) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawJog(TEingabeElementFarbe state) {
+QPixmap drawJog(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(177, 193);
+    QImage image = canvas(177, 193, ratio);
     QPainter p(&image);
     prepare(p);
     const QPointF c(kJogCentreX, kJogCentreY);
@@ -360,9 +364,9 @@ QPixmap drawJog(TEingabeElementFarbe state) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawJogMarker(TEingabeElementFarbe state) {
+QPixmap drawJogMarker(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(13, 13);
+    QImage image = canvas(13, 13, ratio);
     QPainter p(&image);
     prepare(p);
     const QPointF c(6.5, 6.5);
@@ -383,9 +387,9 @@ QPixmap drawJogMarker(TEingabeElementFarbe state) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawStrip(int strip) {
+QPixmap drawStrip(int strip, qreal ratio) {
     const bool master = strip == 8;
-    QImage image = canvas(81, 401);
+    QImage image = canvas(81, 401, ratio);
     QPainter p(&image);
     prepare(p);
 
@@ -457,8 +461,8 @@ QPixmap drawStrip(int strip) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawFunctionPlate() {
-    QImage image = canvas(70, 291);
+QPixmap drawFunctionPlate(qreal ratio) {
+    QImage image = canvas(70, 291, ratio);
     QPainter p(&image);
     prepare(p);
     drawPlate(p, QRectF(0.5, 0.5, 69.0, 290.0), 5.0, 41u);
@@ -475,8 +479,8 @@ QPixmap drawFunctionPlate() {
     return QPixmap::fromImage(image);
 }
 
-QPixmap drawTransportPlate() {
-    QImage image = canvas(257, 74);
+QPixmap drawTransportPlate(qreal ratio) {
+    QImage image = canvas(257, 74, ratio);
     QPainter p(&image);
     prepare(p);
     drawPlate(p, QRectF(0.5, 0.5, 256.0, 73.0), 5.0, 53u);
