@@ -177,9 +177,15 @@ void TFormMotorProfil::BuildComponents() {
     rb_ZeigeAlle = named(new QRadioButton(gb_Faderauswahl), "rb_ZeigeAlle");
     rb_ZeigeAlle->setGeometry(8, 276, 113, 21);
     rb_ZeigeSelektierten = named(new QRadioButton(gb_Faderauswahl), "rb_ZeigeSelektierten");
-    rb_ZeigeSelektierten->setGeometry(8, 300, 113, 21);
+    rb_ZeigeSelektierten->setGeometry(8, 300, 119, 21);
     // The two pairs of radio buttons work as two groups of their own; each
     // click handler turns the other one off as the user expects.
+    // "zeige Selektierten" is wider than the fader column at the window's
+    // font; a little smaller it fits.
+    QFont narrowChoice = rb_ZeigeSelektierten->font();
+    narrowChoice.setPointSizeF(narrowChoice.pointSizeF() * 0.85);
+    rb_ZeigeSelektierten->setFont(narrowChoice);
+    rb_ZeigeAlle->setFont(narrowChoice);
     rb_ZeigeAlle->setAutoExclusive(false);
     rb_ZeigeSelektierten->setAutoExclusive(false);
     rb_ZeigeAlle->setChecked(true);
@@ -220,9 +226,9 @@ void TFormMotorProfil::BuildComponents() {
     lb_XAchse = named(new QLabel(client), "lb_XAchse");
     lb_XAchse->setGeometry(476, 384, 110, 17);
     rb_monoton = named(new QRadioButton(client), "rb_monoton");
-    rb_monoton->setGeometry(152, 360, 132, 21);
+    rb_monoton->setGeometry(148, 360, 138, 21);
     rb_beliebig = named(new QRadioButton(client), "rb_beliebig");
-    rb_beliebig->setGeometry(152, 384, 132, 21);
+    rb_beliebig->setGeometry(148, 384, 138, 21);
     // The captions have to fit between the frame's left edge and the
     // drawing area, in both languages.
     QFont narrow = rb_monoton->font();

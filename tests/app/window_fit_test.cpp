@@ -143,6 +143,12 @@ private slots:
             previous = inked;
         }
 
+        for (const char* name : {"rb_ZeigeAlle", "rb_ZeigeSelektierten", "rb_monoton", "rb_beliebig"}) {
+            const auto* choice = motor->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(choice);
+            QVERIFY2(choice->sizeHint().width() <= choice->width(), name);
+        }
+
         QDialog& prompt = windows.nameDialog();
         prompt.setWindowTitle(QStringLiteral("Gruppe \"Standard Controller Liste NRPN\" kopieren"));
         QFont bold = prompt.font();

@@ -223,6 +223,15 @@ private slots:
             QCOMPARE(dominantColour(image), state);
             // Drawn once: every request hands out the same pixmap.
             QCOMPARE(images.image(state).cacheKey(), image.cacheKey());
+            // For a scaled map or a dense screen the picture is drawn anew at
+            // the finer size, not enlarged.
+            const QPixmap sharp = images.image(state, 2.0);
+            QCOMPARE(sharp.size(), size * 2);
+            QCOMPARE(sharp.devicePixelRatio(), 2.0);
+            QCOMPARE(dominantColour(sharp), state);
+            const QImage enlarged =
+                image.toImage().scaled(size * 2).convertToFormat(sharp.toImage().format());
+            QVERIFY(sharp.toImage() != enlarged);
         }
         QVERIFY(images.image(-1).isNull());
         QVERIFY(images.image(4).isNull());
