@@ -141,7 +141,9 @@ void DesignScaler::record(QWidget* w) {
         if (w->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
             w->setProperty(kDesignMax, w->maximumSize());
     }
-    if (w->testAttribute(Qt::WA_SetFont)) {
+    // A widget with a style sheet keeps the font it was polished with
+    // instead of following its parent's, so it gets its own scaled font.
+    if (w->testAttribute(Qt::WA_SetFont) || !w->styleSheet().isEmpty()) {
         // A font set while the window is scaled was taken from the scaled
         // font around it.
         const QFont f = w->font();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -202,6 +203,11 @@ private slots:
         // Group box (4, 2), panel inside it (4, 18), key at (155, 128) 28 x 20.
         const QPointF designCentre(4 + 4 + 155 + 14, 2 + 18 + 128 + 10);
         const QPoint at = view->area()->mapTo(&main, (designCentre * f).toPoint());
+        // Texts scale with the map, the styled description included.
+        const auto& parts = TFormMainTestAccess::parts(main);
+        QCOMPARE(parts.MemoDescription->font().pointSizeF(), parts.labelKonfiguration->font().pointSizeF());
+        QCOMPARE(parts.labelKonfiguration->font().pointSizeF(), QApplication::font().pointSizeF() * f);
+
         main.activateWindow();
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, at);
         QCOMPARE(TFormMainTestAccess::selectedElement(main), 11);
