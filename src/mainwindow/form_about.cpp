@@ -12,8 +12,10 @@
 
 namespace korvane {
 
-QPixmap drawProductPicture() {
-    QPixmap picture(257, 233);
+QPixmap drawProductPicture(qreal ratio) {
+    // Drawn at the screen's pixel density, so the picture stays sharp.
+    QPixmap picture(QSize(static_cast<int>(257 * ratio), static_cast<int>(233 * ratio)));
+    picture.setDevicePixelRatio(ratio);
     picture.fill(QColor(80, 80, 80));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -27,19 +29,23 @@ QPixmap drawProductPicture() {
     p.setBrush(body);
     p.drawRoundedRect(QRectF(2.5, 2.5, 252, 228), 10, 10);
 
+    auto put = [&p](const QRectF& target, const QPixmap& art) {
+        p.drawPixmap(target, art, QRectF(art.rect()));
+    };
+
     // Four channel strips and the master strip, shrunk to the case.
     constexpr double scale = 0.53;
     const double stripWidth = 81 * scale;
     for (int i = 0; i < 4; ++i) {
         const QRectF target(10 + i * (stripWidth - 3), 10, stripWidth, 401 * scale);
-        p.drawPixmap(target, art::drawStrip(i), QRectF(0, 0, 81, 401));
+        put(target, art::drawStrip(i, ratio));
         const QRectF cap(target.left() + art::kFaderImageX * scale, target.top() + (110 + 30 * i) * scale,
                          28 * scale, 68 * scale);
-        p.drawPixmap(cap, art::drawFader(EEIMG_BLUE), QRectF(0, 0, 28, 68));
+        put(cap, art::drawFader(EEIMG_BLUE, ratio));
     }
     // The jog wheel on the right, with the transport keys below it.
-    p.drawPixmap(QRectF(170, 40, 80, 87), art::drawJog(EEIMG_BLUE), QRectF(0, 0, 177, 193));
-    p.drawPixmap(QRectF(168, 150, 84, 24), art::drawTransportPlate(), QRectF(0, 0, 257, 74));
+    put(QRectF(170, 40, 80, 87), art::drawJog(EEIMG_BLUE, ratio));
+    put(QRectF(168, 150, 84, 24), art::drawTransportPlate(ratio));
     return picture;
 }
 
@@ -86,7 +92,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 void TForm4::Button1Click() { accept(); }
 
 void TForm4::showEvent(QShowEvent* event) {
-    if (Image1->pixmap().isNull()) Image1->setPixmap(korvane::drawProductPicture());
+    if (Image1->pixmap().isNull()) Image1->setPixmap(korvane::drawProductPicture(devicePixelRatioF()));
     QDialog::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

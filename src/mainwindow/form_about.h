@@ -26,6 +26,7 @@ protected:
 
 namespace korvane {
 // The product picture of the about box, 257 x 233 pixels: the surface's
-// channel strips beside its jog wheel, drawn from the map's own artwork.
-QPixmap drawProductPicture();
+// channel strips beside its jog wheel, drawn from the map's own artwork
+// with ratio device pixels per pixel.
+QPixmap drawProductPicture(qreal ratio = 1.0);
 }  // namespace korvane

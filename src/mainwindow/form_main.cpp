@@ -1,10 +1,11 @@
 // Construction and layout of the main window's components.
 //
-// The window has a fixed client area of 1012 x 692 pixels below its menu: the
-// surface map fills the upper part, the lower part holds, from left to right,
-// the configuration and message choice with the send controls, and the
-// message editor. Positions are fixed like the map's, so every component
-// stays where the user expects it in both languages.
+// The window's client area below its menu is designed at 1012 x 692 pixels:
+// the surface map fills the upper part, the lower part holds, from left to
+// right, the configuration and message choice with the send controls, and
+// the message editor. Positions are fixed like the map's, so every component
+// stays where the user expects it in both languages; the whole area scales
+// with the window (ScaledView), keeping its proportions.
 
 #include "form_main.h"
 
@@ -27,6 +28,7 @@
 #include <QWheelEvent>
 
 #include "description_memo.h"
+#include "design_scaler.h"
 #include "form_main_texts.h"
 #include "message_builder.h"
 #include "midi_in.h"
@@ -100,7 +102,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->resize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
     BuildMenu();
@@ -114,15 +116,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     ApplyCaptions(QStringLiteral("de"));
     setWindowTitle(trText("main.caption.start", QStringLiteral("de")));
 
-    // No resizing and no maximise button: the map has fixed pixel positions.
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
-                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint) &
-                   ~Qt::WindowMaximizeButtonHint);
+    // The designed area scales as a whole with the window; it opens at the
+    // largest size up to 100 % that fits the screen.
+    auto* view = new korvane::ScaledView(takeCentralWidget(), this);
+    setCentralWidget(view);
     BuildStatusBar();
-    adjustSize();
-    setFixedSize(sizeHint());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    korvane::fitOnScreen(this, view);
 }
 
 void TFormMain::BuildMap() {
@@ -198,6 +197,8 @@ void TFormMain::BuildPanel() {
     Image_Quillon = named(new QLabel(GroupBox1), "Image_Quillon");
     Image_Quillon->setPixmap(drawLogo().scaledToHeight(52, Qt::SmoothTransformation));
     Image_Quillon->setGeometry((leftWidth - 174) / 2, 5, 174, 52);
+    // The logo follows its place when the window scales.
+    Image_Quillon->setScaledContents(true);
     Image_Quillon->setCursor(Qt::PointingHandCursor);
     Image_Quillon->installEventFilter(this);
 

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "eliding_label.h"
 #include "form_main.h"
 #include "form_main_texts.h"
 #include "form_midi_interface.h"
@@ -37,8 +38,10 @@ constexpr int kVersionAnswerMs = 2000;
 }  // namespace
 
 void TFormMain::BuildStatusBar() {
-    StatusMidi = new QLabel(this);
+    auto* ports = new korvane::ElidingLabel(this);
+    StatusMidi = ports;
     StatusMidi->setObjectName(QStringLiteral("StatusMidi"));
+    connect(statusBar(), &QStatusBar::messageChanged, ports, &korvane::ElidingLabel::makeRoomFor);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(false);
     // Permanent, so the short notes about reconnections show beside it.

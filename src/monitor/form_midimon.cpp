@@ -25,6 +25,7 @@
 #include <exception>
 #include <utility>
 
+#include "design_scaler.h"
 #include "dialogs.h"
 #include "log_class.h"
 #include "log_types.h"
@@ -360,8 +361,8 @@ TFormMIDIMon::TFormMIDIMon(QWidget* parent)
     layout->addWidget(gbMIDImonitor, 1);
     layout->addLayout(right);
     // The designed size, but the window may grow: a long record reads better
-    // in a bigger view.
-    resize(742, 692);
+    // in a bigger view. A smaller screen gets a smaller window.
+    korvane::keepOnScreen(this, QSize(742, 692));
 
     connect(btClear, &QPushButton::clicked, this, &TFormMIDIMon::btClearClick);
     connect(btClose, &QPushButton::clicked, this, &TFormMIDIMon::btCloseClick);

@@ -17,8 +17,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QtMath>
 #include <chrono>
 
+#include "design_scaler.h"
 #include "dialogs.h"
 #include "editor_settings.h"
 #include "exchange_status.h"
@@ -60,8 +62,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         // Only the framed block is copied, one pixel inside the frame, so
         // the frame's own lines stay visible around it.
-        const QRect bevel = form_->Bevel1->geometry();
+        // The drawing is made at the design's pixels and shown at the
+        // window's scale.
+        const QRect bevel = korvane::DesignScaler::designGeometry(form_->Bevel1);
         QPainter p(this);
+        const qreal f = korvane::DesignScaler::factorOf(this);
+        p.scale(f, f);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.drawImage(QPoint(bevel.left() + 1, bevel.top() + 1), form_->SichtbarBMP,
                     QRect(bevel.left(), bevel.top(), bevel.width() - 1, bevel.height() - 2));
     }
@@ -80,6 +87,11 @@ TFormMotorProfil::TFormMotorProfil(QWidget* parent) : QMainWindow(parent) {
     FarbeVordergrund = QColor(0, 0, 0);
     FarbeRaster = QColor(204, 204, 204);
     BuildComponents();
+    // The window's parts are placed for 100 %; the whole client area scales
+    // with the window and it opens at a size that fits the screen.
+    auto* view = new korvane::ScaledView(takeCentralWidget(), this);
+    setCentralWidget(view);
+    korvane::fitOnScreen(this, view);
     SendTimer = named(new QTimer(this), "SendTimer");
     SendTimer->setSingleShot(true);
     SendTimer->setInterval(kPacketPauseMs);
@@ -106,7 +118,7 @@ void TFormMotorProfil::BuildComponents() {
     connect(Menu_Close_, &QAction::triggered, this, [this] { Menu_Close_Click(); });
 
     client = named(new Client(this), "client");
-    client->setFixedSize(780, 574);
+    client->resize(780, 574);
     setCentralWidget(client);
 
     gb_SelectProfile = named(new QGroupBox(client), "gb_SelectProfile");
@@ -171,9 +183,15 @@ void TFormMotorProfil::BuildComponents() {
     rb_ZeigeAlle = named(new QRadioButton(gb_Faderauswahl), "rb_ZeigeAlle");
     rb_ZeigeAlle->setGeometry(8, 276, 113, 21);
     rb_ZeigeSelektierten = named(new QRadioButton(gb_Faderauswahl), "rb_ZeigeSelektierten");
-    rb_ZeigeSelektierten->setGeometry(8, 300, 113, 21);
+    rb_ZeigeSelektierten->setGeometry(8, 300, 119, 21);
     // The two pairs of radio buttons work as two groups of their own; each
     // click handler turns the other one off as the user expects.
+    // "zeige Selektierten" is wider than the fader column at the window's
+    // font; a little smaller it fits.
+    QFont narrowChoice = rb_ZeigeSelektierten->font();
+    narrowChoice.setPointSizeF(narrowChoice.pointSizeF() * 0.85);
+    rb_ZeigeSelektierten->setFont(narrowChoice);
+    rb_ZeigeAlle->setFont(narrowChoice);
     rb_ZeigeAlle->setAutoExclusive(false);
     rb_ZeigeSelektierten->setAutoExclusive(false);
     rb_ZeigeAlle->setChecked(true);
@@ -214,9 +232,9 @@ void TFormMotorProfil::BuildComponents() {
     lb_XAchse = named(new QLabel(client), "lb_XAchse");
     lb_XAchse->setGeometry(476, 384, 110, 17);
     rb_monoton = named(new QRadioButton(client), "rb_monoton");
-    rb_monoton->setGeometry(152, 360, 132, 21);
+    rb_monoton->setGeometry(148, 360, 138, 21);
     rb_beliebig = named(new QRadioButton(client), "rb_beliebig");
-    rb_beliebig->setGeometry(152, 384, 132, 21);
+    rb_beliebig->setGeometry(148, 384, 138, 21);
     // The captions have to fit between the frame's left edge and the
     // drawing area, in both languages.
     QFont narrow = rb_monoton->font();
@@ -230,10 +248,19 @@ void TFormMotorProfil::BuildComponents() {
     connect(rb_monoton, &QRadioButton::clicked, this, [this] { rb_monotonClick(); });
     connect(rb_beliebig, &QRadioButton::clicked, this, [this] { rb_beliebigClick(); });
 
+    // The two columns' heading reads as one phrase, difference against
+    // speed. As the titles of the two narrow boxes its halves ran together
+    // and the second one ran into the window's edge, so it stands above
+    // both boxes, one half a line, centred over the pair.
+    lb_TabelleKopf1 = named(new QLabel(client), "lb_TabelleKopf1");
+    lb_TabelleKopf1->setGeometry(600, 78, 177, 17);
+    lb_TabelleKopf2 = named(new QLabel(client), "lb_TabelleKopf2");
+    lb_TabelleKopf2->setGeometry(600, 95, 177, 17);
+    for (QLabel* heading : {lb_TabelleKopf1, lb_TabelleKopf2}) heading->setAlignment(Qt::AlignCenter);
     gb_TabelleLinks = named(new QGroupBox(client), "gb_TabelleLinks");
-    gb_TabelleLinks->setGeometry(600, 80, 81, 377);
+    gb_TabelleLinks->setGeometry(600, 114, 81, 343);
     gb_TabelleRechts = named(new QGroupBox(client), "gb_TabelleRechts");
-    gb_TabelleRechts->setGeometry(680, 80, 97, 377);
+    gb_TabelleRechts->setGeometry(680, 114, 97, 343);
     for (int i = 0; i < 20; ++i) {
         const int row = i / 2;
         auto* edit = new QLineEdit(i % 2 == 0 ? gb_TabelleLinks : gb_TabelleRechts);
@@ -319,8 +346,8 @@ void TFormMotorProfil::Lokalisierung() {
     lb_XAchse->setText(t("motor.lb_XAchse"));
     rb_monoton->setText(t("motor.rb_monoton"));
     rb_beliebig->setText(t("motor.rb_beliebig"));
-    gb_TabelleLinks->setTitle(t("motor.gb_TabelleLinks"));
-    gb_TabelleRechts->setTitle(t("motor.gb_TabelleRechts"));
+    lb_TabelleKopf1->setText(t("motor.gb_TabelleLinks"));
+    lb_TabelleKopf2->setText(t("motor.gb_TabelleRechts"));
     gb_Positionierzeit->setTitle(t("motor.gb_Positionierzeit"));
     lb_Formel->setText(t("motor.lb_Formel"));
     lb_Faktor->setText(t("motor.lb_Faktor"));
@@ -376,8 +403,9 @@ void TFormMotorProfil::showEvent(QShowEvent* e) {
 }
 
 void TFormMotorProfil::FormShow() {
-    PositionsOffsetX = Bevel1->x() + OffsetLinks;
-    PositionsOffsetY = Bevel1->y() + OffsetOben;
+    const QRect bevel = korvane::DesignScaler::designGeometry(Bevel1);
+    PositionsOffsetX = bevel.x() + OffsetLinks;
+    PositionsOffsetY = bevel.y() + OffsetOben;
     QuantisierungX = 1;
     QuantisierungY = 32;
     bZeigeAuchInaktiveKurven = true;
@@ -423,13 +451,19 @@ bool TFormMotorProfil::eventFilter(QObject* watched, QEvent* e) {
         if (!punkt || watched != punkt->EmbeddedImage) continue;
         auto* me = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
-            case QEvent::MouseButtonPress:
-                punkt->ImageMouseDown(me->button(), me->position().toPoint().x(),
-                                      me->position().toPoint().y());
+            case QEvent::MouseButtonPress: {
+                // The drag works in the drawing's design pixels, whatever
+                // the window's scale.
+                const QPointF grabbed = me->position() / korvane::DesignScaler::factorOf(client);
+                punkt->ImageMouseDown(me->button(), qFloor(grabbed.x()), qFloor(grabbed.y()));
                 return true;
-            case QEvent::MouseMove:
-                punkt->ImageMouseMove(punkt->EmbeddedImage->mapTo(client, me->position().toPoint()));
+            }
+            case QEvent::MouseMove: {
+                const QPointF at = QPointF(punkt->EmbeddedImage->mapTo(client, me->position().toPoint())) /
+                                   korvane::DesignScaler::factorOf(client);
+                punkt->ImageMouseMove(at.toPoint());
                 return true;
+            }
             case QEvent::MouseButtonRelease:
                 punkt->ImageMouseUp();
                 return true;

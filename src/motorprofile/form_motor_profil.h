@@ -208,6 +208,8 @@ public:
     QLabel* lb_XAchse = nullptr;
     QRadioButton* rb_monoton = nullptr;
     QRadioButton* rb_beliebig = nullptr;
+    QLabel* lb_TabelleKopf1 = nullptr;  // the tables' heading, first half
+    QLabel* lb_TabelleKopf2 = nullptr;  // and second half
     QGroupBox* gb_TabelleLinks = nullptr;
     QGroupBox* gb_TabelleRechts = nullptr;
     std::array<QLineEdit*, 20> Edits{};  // Edit1 ... Edit20

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design_scaler.h"
 #include "form_motor_profil.h"
 
 using namespace korvane;
@@ -96,6 +97,7 @@ TVerschiebbarerPunkt::TVerschiebbarerPunkt(TFormMotorProfil* Sender, QPoint Poin
     EmbeddedImage = new QLabel(Sender->client);
     EmbeddedImage->setObjectName(QStringLiteral("ProfilPunkt%1").arg(Number));
     EmbeddedImage->resize(6, 6);
+    EmbeddedImage->setScaledContents(true);
     EmbeddedImage->setCursor(Qt::SizeAllCursor);
     Picture = QImage(6, 6, QImage::Format_RGB32);
     Picture.fill(Sender->palette().color(QPalette::Button));
@@ -108,7 +110,7 @@ TVerschiebbarerPunkt::~TVerschiebbarerPunkt() { delete EmbeddedImage; }
 
 void TVerschiebbarerPunkt::SetPosition(QPoint Point) {
     Position = Point;
-    EmbeddedImage->move(Point.x() - 1, Point.y() - 2);
+    korvane::DesignScaler::moveTo(EmbeddedImage, QPoint(Point.x() - 1, Point.y() - 2));
 }
 
 void TVerschiebbarerPunkt::ImageMouseDown(Qt::MouseButton button, int x, int y) {

@@ -25,13 +25,24 @@ const QColor kWell(112, 116, 121);
 
 // Every image is painted on a transparent ARGB canvas first; pixmaps made
 // from images behave the same on every platform plugin, offscreen included.
-QImage canvas(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+// The canvas has ratio device pixels per design pixel, so a scaled map is
+// drawn anew at its size instead of enlarging a small picture. The painter
+// is scaled by hand (prepare): a painter leaves an image's pixel ratio below
+// 1 unapplied, and a map shown smaller than designed needs those.
+QImage canvas(int width, int height, qreal ratio) {
+    QImage image(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
-void prepare(QPainter& p) {
+QPixmap finish(QImage& image, qreal ratio) {
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(image);
+}
+
+void prepare(QPainter& p, qreal ratio) {
+    p.scale(ratio, ratio);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -162,11 +173,11 @@ Tone toneFor(TEingabeElementFarbe state) {
     }
 }
 
-QPixmap drawFader(TEingabeElementFarbe state) {
+QPixmap drawFader(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(28, 68);
+    QImage image = canvas(28, 68, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
 
     // The slot runs through the image at the same place as on the strip, so
     // the cap sits on its slot wherever the picture is moved.
@@ -199,14 +210,14 @@ QPixmap drawFader(TEingabeElementFarbe state) {
     p.setPen(QPen(QColor(245, 245, 245), 2.0, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(cap.left() + 1.5, centreY), QPointF(cap.right() - 1.5, centreY));
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawTaster(TEingabeElementFarbe state) {
+QPixmap drawTaster(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(28, 20);
+    QImage image = canvas(28, 20, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 110));
@@ -233,14 +244,14 @@ QPixmap drawTaster(TEingabeElementFarbe state) {
     p.setBrush(gloss);
     p.drawRoundedRect(QRectF(face.left() + 1.0, face.top() + 0.5, face.width() - 2.0, 6.0), 2.0, 2.0);
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawInk(TEingabeElementFarbe state) {
+QPixmap drawInk(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(32, 32);
+    QImage image = canvas(32, 32, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
     const QPointF c(16.0, 16.0);
 
     p.setPen(Qt::NoPen);
@@ -273,14 +284,14 @@ QPixmap drawInk(TEingabeElementFarbe state) {
     p.setPen(QPen(QColor(248, 248, 248), 2.0, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(polar(c, 2.5, 90.0), polar(c, 9.0, 90.0));
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawJog(TEingabeElementFarbe state) {
+QPixmap drawJog(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(177, 193);
+    QImage image = canvas(177, 193, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
     const QPointF c(kJogCentreX, kJogCentreY);
     constexpr double outer = 86.5;
     constexpr double gap = 68.5;
@@ -357,14 +368,14 @@ QPixmap drawJog(TEingabeElementFarbe state) {
     p.setPen(QPen(QColor(10, 10, 11), 1.0));
     p.drawEllipse(c, 8.5, 8.5);
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawJogMarker(TEingabeElementFarbe state) {
+QPixmap drawJogMarker(TEingabeElementFarbe state, qreal ratio) {
     const Tone tone = toneFor(state);
-    QImage image = canvas(13, 13);
+    QImage image = canvas(13, 13, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
     const QPointF c(6.5, 6.5);
 
     p.setPen(Qt::NoPen);
@@ -380,14 +391,14 @@ QPixmap drawJogMarker(TEingabeElementFarbe state) {
     p.setBrush(dot);
     p.drawEllipse(c, 4.2, 4.2);
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawStrip(int strip) {
+QPixmap drawStrip(int strip, qreal ratio) {
     const bool master = strip == 8;
-    QImage image = canvas(81, 401);
+    QImage image = canvas(81, 401, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
 
     // The plate uses only the strip's own 72-pixel step; the rest of the 81
     // pixels lies under the next strip.
@@ -454,13 +465,13 @@ QPixmap drawStrip(int strip) {
     drawScrew(p, QPointF(12.0, 386.0));
     drawScrew(p, QPointF(60.0, 386.0));
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawFunctionPlate() {
-    QImage image = canvas(70, 291);
+QPixmap drawFunctionPlate(qreal ratio) {
+    QImage image = canvas(70, 291, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
     drawPlate(p, QRectF(0.5, 0.5, 69.0, 290.0), 5.0, 41u);
     drawText(p, QRectF(0.0, 8.0, 70.0, 12.0), QStringLiteral("FUNCTION"), 8, true, kPrint);
     // Keys sit at x 22, y 48 + 48 i.
@@ -472,13 +483,13 @@ QPixmap drawFunctionPlate() {
     }
     drawScrew(p, QPointF(35.0, 280.0));
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
-QPixmap drawTransportPlate() {
-    QImage image = canvas(257, 74);
+QPixmap drawTransportPlate(qreal ratio) {
+    QImage image = canvas(257, 74, ratio);
     QPainter p(&image);
-    prepare(p);
+    prepare(p, ratio);
     drawPlate(p, QRectF(0.5, 0.5, 256.0, 73.0), 5.0, 53u);
     static const char* const labels[6] = {"REW", "FWD", "PLAY", "STOP", "REC", "INT"};
     // Keys sit at x 11 + 40 i, y 32.
@@ -514,7 +525,7 @@ QPixmap drawTransportPlate() {
         }
     }
     p.end();
-    return QPixmap::fromImage(image);
+    return finish(image, ratio);
 }
 
 }  // namespace korvane::art

@@ -18,17 +18,18 @@ struct Tone {
 };
 Tone toneFor(TEingabeElementFarbe state);
 
-// Element images, exactly the image list sizes.
-QPixmap drawFader(TEingabeElementFarbe state);      // 28 x 68
-QPixmap drawTaster(TEingabeElementFarbe state);     // 28 x 20
-QPixmap drawInk(TEingabeElementFarbe state);        // 32 x 32
-QPixmap drawJog(TEingabeElementFarbe state);        // 177 x 193
-QPixmap drawJogMarker(TEingabeElementFarbe state);  // 13 x 13
+// Element images, exactly the image list sizes in design pixels; ratio is
+// the number of device pixels per design pixel.
+QPixmap drawFader(TEingabeElementFarbe state, qreal ratio = 1.0);      // 28 x 68
+QPixmap drawTaster(TEingabeElementFarbe state, qreal ratio = 1.0);     // 28 x 20
+QPixmap drawInk(TEingabeElementFarbe state, qreal ratio = 1.0);        // 32 x 32
+QPixmap drawJog(TEingabeElementFarbe state, qreal ratio = 1.0);        // 177 x 193
+QPixmap drawJogMarker(TEingabeElementFarbe state, qreal ratio = 1.0);  // 13 x 13
 
 // Decorative plates. strip 0..7 are channels 1..8, 8 the master strip.
-QPixmap drawStrip(int strip);  // 81 x 401
-QPixmap drawFunctionPlate();   // 70 x 291, behind F1..F5
-QPixmap drawTransportPlate();  // 257 x 74, behind the transport keys
+QPixmap drawStrip(int strip, qreal ratio = 1.0);  // 81 x 401
+QPixmap drawFunctionPlate(qreal ratio = 1.0);     // 70 x 291, behind F1..F5
+QPixmap drawTransportPlate(qreal ratio = 1.0);    // 257 x 74, behind the transport keys
 
 // Geometry shared by the strip artwork and the element images, in strip
 // coordinates (the strip's left edge is 4 + 72 k on the panel).

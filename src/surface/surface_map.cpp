@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <typeinfo>
 
+#include "design_scaler.h"
 #include "surface_art.h"
 
 namespace korvane {
@@ -30,8 +32,9 @@ void TImage::setHint(const QString& hint) {
     setAccessibleDescription(shown.section(QLatin1Char('\n'), 1));
 }
 
-void TImage::setPicture(const QPixmap& picture) {
+void TImage::setPicture(const QPixmap& picture, Artwork artwork) {
     picture_ = picture;
+    artwork_ = std::move(artwork);
     repaint();
 }
 
@@ -56,17 +59,33 @@ void TImage::setLit(bool lit) {
 
 void TImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+    const qreal scale = DesignScaler::factorOf(this);
+    const QSizeF shown = picture_.deviceIndependentSize() * scale;
+    const qreal ratio = scale * devicePixelRatioF();
+    if (!picture_.isNull()) {
+        if (artwork_ && !qFuzzyCompare(ratio, 1.0)) {
+            if (!qFuzzyCompare(drawnRatio_, ratio) || drawnKey_ != picture_.cacheKey()) {
+                drawn_ = artwork_(ratio);
+                drawn_.setDevicePixelRatio(devicePixelRatioF());
+                drawnRatio_ = ratio;
+                drawnKey_ = picture_.cacheKey();
+            }
+            p.drawPixmap(0, 0, drawn_);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawPixmap(QRectF(QPointF(0, 0), shown), picture_, QRectF(picture_.rect()));
+        }
+    }
     if (lit_) {
         QRect area = rect();
-        if (!picture_.isNull()) area &= QRect(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+        if (!picture_.isNull()) area &= QRectF(QPointF(0, 0), shown).toAlignedRect();
         p.fillRect(area, QColor(255, 230, 60, 150));
     }
     if (clickable_ && hasFocus()) {
         // Frame the visible image, not the whole picture: a fader picture is
         // taller than its image.
         QRect frame = rect();
-        if (!picture_.isNull()) frame &= QRect(QPoint(0, 0), picture_.deviceIndependentSize().toSize());
+        if (!picture_.isNull()) frame &= QRect(QPoint(0, 0), shown.toSize());
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(255, 204, 51), 2.0));
@@ -125,7 +144,18 @@ void TImage::focusOutEvent(QFocusEvent* event) {
 // ---------------------------------------------------------------------------
 // Image lists
 
-ImageList::ImageList(QSize size, std::array<QPixmap, 4> images) : size_(size), images_(std::move(images)) {}
+ImageList::ImageList(QSize size, std::array<QPixmap, 4> images, Draw draw)
+    : size_(size), images_(std::move(images)), draw_(draw) {}
+
+QPixmap ImageList::image(int index, qreal ratio) const {
+    if (draw_ == nullptr || qFuzzyCompare(ratio, 1.0) || index < 0 || index >= count()) return image(index);
+    const std::pair<int, int> key{index, static_cast<int>(std::lround(ratio * 1000.0))};
+    auto found = drawn_.find(key);
+    if (found != drawn_.end()) return found->second;
+    // Resizing a window asks for many ratios in a row; only the latest matter.
+    if (drawn_.size() >= 16) drawn_.clear();
+    return drawn_[key] = draw_(static_cast<TEingabeElementFarbe>(index), ratio);
+}
 
 QPixmap ImageList::image(int index) const {
     if (index < 0 || index >= count()) return {};
@@ -137,8 +167,10 @@ namespace {
 // Built once and never freed: the pixmaps must outlive every picture that
 // shares them, and freeing them after the application object is gone is not
 // safe for every platform plugin.
-const ImageList* makeList(QSize size, QPixmap (*draw)(TEingabeElementFarbe)) {
-    return new ImageList(size, {draw(EEIMG_BLUE), draw(EEIMG_GREEN), draw(EEIMG_BLACK), draw(EEIMG_RED)});
+const ImageList* makeList(QSize size, ImageList::Draw draw) {
+    return new ImageList(
+        size, {draw(EEIMG_BLUE, 1.0), draw(EEIMG_GREEN, 1.0), draw(EEIMG_BLACK, 1.0), draw(EEIMG_RED, 1.0)},
+        draw);
 }
 
 }  // namespace
@@ -261,16 +293,21 @@ SurfaceMap::SurfaceMap(QWidget* pnBackground) : background_(pnBackground) {
 
     // Creation order is stacking order: plates first, element pictures above
     // them, and the wheel position markers above the shuttle they lie on.
-    auto decoration = [this](int number, const QPixmap& art, int x, int y) {
+    auto decoration = [this](int number, const TImage::Artwork& draw, int x, int y) {
         auto* image = new TImage(background_);
         image->setObjectName(QStringLiteral("Image%1").arg(number));
+        const QPixmap art = draw(1.0);
         image->setGeometry(x, y, art.width(), art.height());
-        image->setPicture(art);
+        image->setPicture(art, draw);
         decorations_[static_cast<std::size_t>(number)] = image;
     };
-    for (int k = 0; k < 9; ++k) decoration(k + 1, art::drawStrip(k), 4 + 72 * k, 0);
-    decoration(10, art::drawFunctionPlate(), 665, 96);
-    decoration(14, art::drawTransportPlate(), 738, 96);
+    for (int k = 0; k < 9; ++k)
+        decoration(
+            k + 1, [k](qreal ratio) { return art::drawStrip(k, ratio); }, 4 + 72 * k, 0);
+    decoration(
+        10, [](qreal ratio) { return art::drawFunctionPlate(ratio); }, 665, 96);
+    decoration(
+        14, [](qreal ratio) { return art::drawTransportPlate(ratio); }, 738, 96);
 
     label5_ = new QLabel(QStringLiteral("Korvane Editor"), background_);
     label5_->setObjectName(QStringLiteral("Label5"));
@@ -323,7 +360,8 @@ void EingabeElementFaerben(TImage* ImageToChange, TEingabeElementFarbe Farbe) {
     // Recolouring the whole map after each change mostly finds the colour
     // already there; painting it again would only cost time.
     if (ImageToChange->picture().cacheKey() == image.cacheKey()) return;
-    ImageToChange->setPicture(image);
+    const int state = static_cast<int>(Farbe);
+    ImageToChange->setPicture(image, [list, state](qreal ratio) { return list->image(state, ratio); });
 }
 
 int faderTop(int Value) {
@@ -337,7 +375,7 @@ void SetFader(QObject* root, int Fadernummer, int Value) {
     if (Fadernummer < 0 || Fadernummer > 8) return;
     TImage* fader = Get_EingabeElement_By_Number(root, Fadernummer);
     if (fader == nullptr) return;
-    fader->move(fader->x(), faderTop(Value));
+    DesignScaler::moveTo(fader, QPoint(DesignScaler::designGeometry(fader).x(), faderTop(Value)));
 }
 
 TImage* nextElementPicture(const TImage* from, int arrowKey) {

@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <QtGlobal>
 #include <array>
+#include <functional>
+#include <map>
 
 class QLabel;
 
@@ -53,8 +55,12 @@ public:
     QString Hint() const { return hint_; }
     void setHint(const QString& hint);
 
-    // Replaces the shown picture and repaints at once.
-    void setPicture(const QPixmap& picture);
+    // Replaces the shown picture and repaints at once. artwork, where given,
+    // draws the same picture at a number of device pixels per design pixel;
+    // a scaled map or a high-density screen then shows it drawn anew at its
+    // size, sharp, instead of the enlarged picture.
+    using Artwork = std::function<QPixmap(qreal ratio)>;
+    void setPicture(const QPixmap& picture, Artwork artwork = {});
     const QPixmap& picture() const { return picture_; }
 
     // Whether the picture reacts to clicks and keys and takes the focus.
@@ -83,6 +89,10 @@ private:
     int tag_ = 0;
     QString hint_;
     QPixmap picture_;
+    Artwork artwork_;
+    QPixmap drawn_;  // artwork_ at drawnRatio_ for picture_
+    qreal drawnRatio_ = 0.0;
+    qint64 drawnKey_ = 0;
     bool clickable_ = false;
     bool pressed_ = false;
     bool lit_ = false;
@@ -91,15 +101,22 @@ private:
 // Four images of one size, one per colour state (index = TEingabeElementFarbe).
 class ImageList {
 public:
-    ImageList(QSize size, std::array<QPixmap, 4> images);
+    using Draw = QPixmap (*)(TEingabeElementFarbe state, qreal ratio);
+    ImageList(QSize size, std::array<QPixmap, 4> images, Draw draw = nullptr);
     QSize size() const { return size_; }
     int count() const { return 4; }
     // The image of a state; a null pixmap for an index outside 0..3.
     QPixmap image(int index) const;
+    // The image of a state drawn at ratio device pixels per design pixel
+    // (kept for the ratios last asked for); the plain image without a
+    // drawing function or at ratio 1.
+    QPixmap image(int index, qreal ratio) const;
 
 private:
     QSize size_;
     std::array<QPixmap, 4> images_;
+    Draw draw_;
+    mutable std::map<std::pair<int, int>, QPixmap> drawn_;
 };
 
 // The five lists, drawn once on first use and kept for the whole run (needs a

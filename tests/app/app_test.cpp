@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "design_scaler.h"
 #include "dialogs.h"
 #include "form_main.h"
 #include "form_main_access.h"
@@ -43,10 +44,12 @@ private slots:
         QVERIFY(parts(windows.main()).CB_Set->count() > 0);
         QVERIFY(windows.main().windowTitle().startsWith("Korvane Editor V3.044 - "));
         QCOMPARE(boxes.count(), std::size_t(0));
-        // The window has its fixed client area below the menu and cannot be
-        // resized.
-        QCOMPARE(windows.main().centralWidget()->size(), QSize(1012, 692));
-        QCOMPARE(windows.main().minimumSize(), windows.main().maximumSize());
+        // The client area below the menu is designed at 1012 x 692 and
+        // scales with the window, which can be resized.
+        const auto* view = qobject_cast<korvane::ScaledView*>(windows.main().centralWidget());
+        QVERIFY(view);
+        QCOMPARE(view->designSize(), QSize(1012, 692));
+        QVERIFY(windows.main().minimumSize() != windows.main().maximumSize());
 
         // Closing the main window ends the run, also with the monitor open.
         windows.monitor().show();

@@ -161,14 +161,15 @@ private slots:
     }
 
     // The keys users expect: F1 opens the manual, Ctrl+Q quits, Ctrl+O is
-    // the open entry's key, and the fixed window offers no maximise button.
+    // the open entry's key, and the window keeps the window manager's own
+    // buttons, maximise included.
     void keysAndWindowButtons() {
         HelpWorld world(QStringLiteral("de"), true);
         TFormMain& w = *world.window;
         QCOMPARE(w.menuEntry(u"Menu_Hilfe_Anleitung_")->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(parts(w).Menu_Beenden_->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QCOMPARE(w.menuEntry(u"Menu_Oeffnen_")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(w.windowFlags() & Qt::CustomizeWindowHint));
 
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));

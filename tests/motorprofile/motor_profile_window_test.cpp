@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "design_scaler.h"
 #include "dialogs.h"
 #include "file_size_limit.h"
 #include "form_motor_profil.h"
@@ -84,15 +85,17 @@ protected:
     }
 
     // Grabs handle i at (3, 3) inside it and lets go with the cursor at
-    // target (client coordinates) after one move.
+    // target (client coordinates at 100 %) after one move, both where they
+    // are shown at the window's scale.
     void drag(int i, QPoint target) {
         QLabel* handle = w.findChild<QLabel*>(QStringLiteral("ProfilPunkt%1").arg(i));
         ASSERT_NE(handle, nullptr);
-        const QPointF grab(3, 3);
+        const qreal f = DesignScaler::factorOf(w.client);
+        const QPointF grab(3 * f, 3 * f);
         QMouseEvent press(QEvent::MouseButtonPress, grab, handle->mapToGlobal(grab), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &press);
-        const QPointF local = QPointF(target - handle->mapTo(w.client, QPoint(0, 0)));
+        const QPointF local = QPointF(target) * f - QPointF(handle->mapTo(w.client, QPoint(0, 0)));
         QMouseEvent move(QEvent::MouseMove, local, handle->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
@@ -180,23 +183,35 @@ TEST_F(Editor, DraggingThroughTheMouseHandlers) {
         {"point 4 cannot pass point 5 sideways", false, 4, 100, 4, 48, 4},
         {"free: above the area gives step 8", false, 5, 48, 12, 48, 8},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        w.FormActivate();
-        clickPanel(1);
-        if (c.monotonic) {
-            w.rb_monoton->click();
-        } else {
-            w.rb_beliebig->click();
+    // At 100 % and in a window shown half as large again: the drag works in
+    // the drawing's own pixels either way.
+    for (const qreal scale : {1.0, 1.5}) {
+        if (scale != 1.0) {
+            w.show();
+            w.resize(static_cast<int>(780 * scale), 2000);
+            for (int round = 0; round < 50 && DesignScaler::factorOf(w.client) != scale; ++round)
+                QCoreApplication::processEvents();
+            ASSERT_DOUBLE_EQ(DesignScaler::factorOf(w.client), scale);
         }
-        EXPECT_EQ(w.rb_monoton->isChecked(), c.monotonic);
-        drag(c.point, cursorFor(c.difference, c.step));
-        EXPECT_FALSE(w.bMouseMoveInProgress);
-        EXPECT_EQ(table.MotorProfile[0].Differenz[static_cast<std::size_t>(c.point)], c.expectDifference);
-        EXPECT_EQ(table.MotorProfile[0].Geschwindigkeit[static_cast<std::size_t>(c.point)],
-                  32 * c.expectStep);
-        EXPECT_EQ(cell(2 * (9 - c.point) + 1), QString::number(c.expectDifference));
-        EXPECT_EQ(cell(2 * (9 - c.point) + 2), QString::number(c.expectStep));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(scale);
+            w.FormActivate();
+            clickPanel(1);
+            if (c.monotonic) {
+                w.rb_monoton->click();
+            } else {
+                w.rb_beliebig->click();
+            }
+            EXPECT_EQ(w.rb_monoton->isChecked(), c.monotonic);
+            drag(c.point, cursorFor(c.difference, c.step));
+            EXPECT_FALSE(w.bMouseMoveInProgress);
+            EXPECT_EQ(table.MotorProfile[0].Differenz[static_cast<std::size_t>(c.point)], c.expectDifference);
+            EXPECT_EQ(table.MotorProfile[0].Geschwindigkeit[static_cast<std::size_t>(c.point)],
+                      32 * c.expectStep);
+            EXPECT_EQ(cell(2 * (9 - c.point) + 1), QString::number(c.expectDifference));
+            EXPECT_EQ(cell(2 * (9 - c.point) + 2), QString::number(c.expectStep));
+        }
     }
 
     // With no fader selected a drag changes no data.

@@ -77,6 +77,24 @@ public:
 
 // Which of the four colours an image shows: the hue most of its strongly
 // coloured pixels have, or black when hardly any pixel is coloured.
+// Mean difference per channel (0..255) between a picture drawn at another
+// size and the design picture smoothly scaled to that size: small for the
+// same picture, large for one cut off or shifted.
+double differenceFromScaled(const QPixmap& drawn, const QPixmap& design) {
+    const QImage a = drawn.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = design.toImage()
+                         .scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0.0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
 TEingabeElementFarbe dominantColour(const QPixmap& pixmap) {
     const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     int opaque = 0, red = 0, green = 0, blue = 0;
@@ -223,6 +241,20 @@ private slots:
             QCOMPARE(dominantColour(image), state);
             // Drawn once: every request hands out the same pixmap.
             QCOMPARE(images.image(state).cacheKey(), image.cacheKey());
+            // For a scaled map or a dense screen the picture is drawn anew at
+            // that size: the whole picture, larger or smaller than designed.
+            for (const qreal ratio : {0.75, 2.0}) {
+                const QPixmap drawn = images.image(state, ratio);
+                const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
+                                   static_cast<int>(std::ceil(size.height() * ratio)));
+                QCOMPARE(drawn.size(), pixels);
+                QCOMPARE(drawn.devicePixelRatio(), ratio);
+                QCOMPARE(dominantColour(drawn), state);
+                // Smooth scaling blurs the small markers' fine lines, so
+                // some difference is normal; a picture cut off or shifted
+                // differs by more than twice this.
+                QVERIFY2(differenceFromScaled(drawn, image) < 24.0, qPrintable(QString::number(ratio)));
+            }
         }
         QVERIFY(images.image(-1).isNull());
         QVERIFY(images.image(4).isNull());

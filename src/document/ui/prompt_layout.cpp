@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "texts.h"
 
@@ -36,8 +37,23 @@ void fitAndExec(QDialog* dialog) {
     dialog->setMinimumSize(0, 0);
     dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     dialog->adjustSize();
-    dialog->setFixedSize(dialog->sizeHint());
+    dialog->setFixedSize(fittedSize(dialog));
     dialog->exec();
+}
+
+QSize fittedSize(const QDialog* dialog) {
+    QSize size = dialog->sizeHint();
+    // The window manager draws the title, often in a bolder face, between
+    // the window's icon and its buttons; the dialog is made wide enough for
+    // the whole title, up to the width of the screen.
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);
+    const int title = QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 160;
+    int widest = title;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        widest = std::min(title, screen->availableGeometry().width() - 32);
+    size.setWidth(std::max(size.width(), widest));
+    return size;
 }
 
 void centre(QDialog* dialog) {

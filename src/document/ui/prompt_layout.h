@@ -3,6 +3,7 @@
 // field, OK and Cancel on the right, a fixed border that follows the texts
 // of each showing, and the place in the middle of the screen.
 
+#include <QSize>
 #include <QString>
 #include <string_view>
 
@@ -22,6 +23,8 @@ void layOut(QDialog* dialog, QLabel* prompt, QWidget* field, QPushButton* ok, QP
 
 // Fits the dialog to the texts it shows now and runs it modally.
 void fitAndExec(QDialog* dialog);
+// The size that shows the dialog's contents and its whole title.
+QSize fittedSize(const QDialog* dialog);
 
 // Puts the dialog in the middle of the primary screen.
 void centre(QDialog* dialog);
