@@ -188,7 +188,8 @@ std::vector<TypedMessage> series(const TypedMessage& first, SeriesStep step, int
 std::string seriesName(const TypedMessage& m, std::string_view language) {
     if (m.kind == Kind::ControlChange || m.kind == Kind::Controller14) {
         const std::string name = message::controllerName(m.number, language);
-        if (!name.empty()) return textWithAll("builder.series.name", language, {name, std::to_string(m.channel)});
+        if (!name.empty())
+            return textWithAll("builder.series.name", language, {name, std::to_string(m.channel)});
     }
     return message::label(m, language);
 }
