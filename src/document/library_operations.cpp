@@ -522,14 +522,14 @@ void assign(pugi::xml_node set, const std::string& element, std::string_view gro
 
 LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::string_view group,
                             const std::vector<FillEntry>& entries) {
-    const pugi::xml_node s = firstNamed(doc.sets(), set);
-    pugi::xml_node g = firstNamed(doc.messagegroups(), group);
+    const pugi::xml_node s = findSet(doc, set);
+    pugi::xml_node g = findGroup(doc, group);
     if (!g) {
         if (const auto refused = unusableGroupName(group)) return *refused;
     }
     if (!s || entries.empty()) return unchanged();
     for (const FillEntry& entry : entries)
-        if (!isUsableName(entry.name)) return refusal("library.name.unusable");
+        if (auto refused = nameRefusal(entry.name)) return *refused;
     // A group of a new name is made for the messages, in the same step.
     if (!g) g = appendNamed(container(doc, "messagegroups"), "messagegroup", group);
     for (const FillEntry& entry : entries) {
@@ -541,7 +541,7 @@ LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::stri
             }
         if (!message) {
             std::string name = entry.name;
-            for (int n = 2; firstNamed(g, name); ++n) name = entry.name + " (" + std::to_string(n) + ")";
+            for (int n = 2; findMessage(g, name); ++n) name = entry.name + " (" + std::to_string(n) + ")";
             message = appendNamed(g, "message", name);
             setChildText(message, "left", entry.left);
             if (!entry.right.empty()) setChildText(message, "right", entry.right);
@@ -556,9 +556,8 @@ LibraryOutcome fillElements(ConfigDocument& doc, std::string_view set, std::stri
 LibraryOutcome assignElements(ConfigDocument& doc, std::string_view set,
                               const std::vector<std::string>& elements, std::string_view group,
                               std::string_view message) {
-    const pugi::xml_node s = firstNamed(doc.sets(), set);
-    if (!s || elements.empty() || !firstNamed(firstNamed(doc.messagegroups(), group), message))
-        return unchanged();
+    const pugi::xml_node s = findSet(doc, set);
+    if (!s || elements.empty() || !findMessage(findGroup(doc, group), message)) return unchanged();
     for (const std::string& element : elements) assign(s, element, group, message);
     return commit(doc, label("builder.label.paste", {str(message), std::to_string(elements.size())}));
 }
