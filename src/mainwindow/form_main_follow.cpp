@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include <chrono>
 #include <optional>
 
+#include "editor_settings.h"
 #include "element_catalogue.h"
 #include "form_main.h"
 #include "form_main_texts.h"
@@ -39,11 +39,6 @@ const QString kHintSeparator = QStringLiteral("\n\r");
 const QString kFollowSettingKey = QStringLiteral("Editor/FollowDevice");
 constexpr int kLearnTimeoutMs = 5000;
 constexpr int kStatusMs = 4000;
-
-QSettings followSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),
-                     QStringLiteral("Korvane"));
-}
 
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -94,7 +89,7 @@ bool TFormMain::FollowingDevice() const { return Follow && Follow->on; }
 
 void TFormMain::BuildFollowMenu() {
     FollowHost& f = follow();
-    f.on = followSettings().value(kFollowSettingKey, true).toBool();
+    f.on = korvane::EditorSettings().value(kFollowSettingKey, true).toBool();
 
     // The two entries come from the menu table; the toggle shows its state.
     f.toggle = menuEntry(u"Menu_Follow_Device_");
@@ -120,7 +115,7 @@ void TFormMain::BuildFollowMenu() {
 void TFormMain::Menu_Follow_Device_Click() {
     FollowHost& f = follow();
     f.on = f.toggle->isChecked();
-    followSettings().setValue(kFollowSettingKey, f.on);
+    korvane::EditorSettings().setValue(kFollowSettingKey, f.on);
     if (f.on) return;
     // Pictures that show a pressed button go dark when following ends.
     for (int n = 0; n < kElementCount; ++n)

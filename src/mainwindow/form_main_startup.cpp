@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSettings>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStatusBar>

@@ -61,7 +61,8 @@ TEST(EditorProcess, FileSizeLimitFailsTheWriteInsteadOfKillingTheEditor) {
         KORVANE_EDITOR_PATH,
     };
     const std::filesystem::path folder = tmp / "data" / "Pellux3";
-    const std::string tooLarge = std::strerror(EFBIG);
+    // The log names the limit as the cause, in either language.
+    const std::string tooLarge = "ulimit -f";
     korvane::testing::BackgroundProcess editor(argv);
     ASSERT_TRUE(editor.started());
     // The failed copy is logged before its box is shown; the box then waits

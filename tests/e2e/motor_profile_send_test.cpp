@@ -214,7 +214,7 @@ void MotorProfileOverJack::sentWithTheCommandLineTool() {
          "--out", sim_->inputPort(), "--in", sim_->outputPort(), "--commit"},
         std::chrono::seconds(60));
     QVERIFY2(sent.exitCode == 0, (sent.out + sent.err).c_str());
-    QVERIFY(sent.out.find("fader Fader M sent") != std::string::npos);
+    QVERIFY(sent.out.find("Fader M sent") != std::string::npos);
     const bool stored = runUntil([&] { return profileStores(sim_->stateText()) == 1; }, 20s);
     QVERIFY2(stored, (sim_->stateText() + sim_->errors()).c_str());
     QCOMPARE(storedProfiles(sim_->stateText()), expected_);

@@ -10,12 +10,16 @@
 #include <QtTest>
 #include <vector>
 
+#include "design_scaler.h"
 #include "form_main.h"
 #include "form_main_access.h"
 #include "surface_map.h"
 #include "window_world.h"
 
 namespace {
+// Where a fader picture stands at 100 %: the window may open scaled to fit
+// the test screen.
+int designTop(const QWidget* w) { return korvane::DesignScaler::designGeometry(w).y(); }
 
 // Buttons 1 and 2 send the same note; button 3 a note of its own.
 const char* const kLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -63,7 +67,7 @@ private slots:
             {"a sweep shows its last position",
              {{0xB0, 7, 0x10}, {0xB0, 7, 0x20}, {0xB0, 7, 0x7F}},
              0,
-             [&] { return p.EingabeElemente[0]->y() == korvane::faderTop(16383); }},
+             [&] { return designTop(p.EingabeElemente[0]) == korvane::faderTop(16383); }},
             {"a pressed button lights",
              {{0x90, 0x22, 0x7F}},
              11,
@@ -83,7 +87,7 @@ private slots:
             {"the next message selects again",
              {{0xB0, 7, 0x00}},
              0,
-             [&] { return p.EingabeElemente[0]->y() == korvane::faderTop(0); }},
+             [&] { return designTop(p.EingabeElemente[0]) == korvane::faderTop(0); }},
         };
         for (const Row& row : rows) {
             for (const Bytes& b : row.arriving) w->FollowShortMessage(b);
