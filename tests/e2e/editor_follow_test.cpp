@@ -74,9 +74,13 @@ private slots:
         korvane::TImage* fader = parts.EingabeElemente[0];
         QVERIFY(sim_->command("move 0 0"));
         QVERIFY(runUntil([&] { return TFormMainTestAccess::selectedElement(w) == 0; }, 10s));
-        QVERIFY(runUntil([&] { return korvane::DesignScaler::designGeometry(fader).y() == korvane::faderTop(0); }, 10s));
+        QVERIFY(runUntil(
+            [&] { return korvane::DesignScaler::designGeometry(fader).y() == korvane::faderTop(0); }, 10s));
         QVERIFY(sim_->command("move 0 16383"));
-        QVERIFY2(runUntil([&] { return korvane::DesignScaler::designGeometry(fader).y() < korvane::faderTop(0); }, 10s), "the picture moves up");
+        QVERIFY2(
+            runUntil([&] { return korvane::DesignScaler::designGeometry(fader).y() < korvane::faderTop(0); },
+                     10s),
+            "the picture moves up");
 
         korvane::TImage* button = parts.EingabeElemente[9];
         QVERIFY(sim_->command("press 9"));
