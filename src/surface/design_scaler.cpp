@@ -25,6 +25,7 @@ constexpr const char* kDesignRect = "korvaneDesignRect";
 constexpr const char* kDesignMin = "korvaneDesignMin";
 constexpr const char* kDesignMax = "korvaneDesignMax";
 constexpr const char* kDesignFont = "korvaneDesignFont";
+constexpr const char* kDesignIcon = "korvaneDesignIconSize";
 constexpr const char* kRecorded = "korvaneDesignRecorded";
 constexpr const char* kFactor = "korvaneScaleFactor";
 
@@ -149,6 +150,9 @@ void DesignScaler::record(QWidget* w) {
         const QFont f = w->font();
         w->setProperty(kDesignFont, withSize(f, fontSize(f) / factor_, f.pixelSize() > 0));
     }
+    // A button's picture is sized in pixels of its own, not by its font.
+    if (const auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && !button->icon().isNull())
+        w->setProperty(kDesignIcon, button->iconSize());
     w->setProperty(kRecorded, true);
 }
 
@@ -167,6 +171,11 @@ void DesignScaler::apply(QWidget* w) {
     }
     const QVariant font = w->property(kDesignFont);
     if (font.isValid()) w->setFont(scaledFont(font.value<QFont>(), factor_));
+    const QVariant icon = w->property(kDesignIcon);
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && icon.isValid()) {
+        const QSize design = icon.toSize();
+        button->setIconSize(QSize(scaled(design.width(), factor_), scaled(design.height(), factor_)));
+    }
     applying_ = false;
 }
 

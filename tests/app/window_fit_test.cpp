@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -207,6 +208,8 @@ private slots:
         const auto& parts = TFormMainTestAccess::parts(main);
         QCOMPARE(parts.MemoDescription->font().pointSizeF(), parts.labelKonfiguration->font().pointSizeF());
         QCOMPARE(parts.labelKonfiguration->font().pointSizeF(), QApplication::font().pointSizeF() * f);
+        // So do the buttons' pictures (28 x 28 at 100 %).
+        QCOMPARE(parts.bt_AenderungenUebernehmen->iconSize().width(), qRound(28 * f));
 
         main.activateWindow();
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, at);
