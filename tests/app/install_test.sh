@@ -43,6 +43,17 @@ for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "missing or empty: $f"
 done
+# Every picture a manual shows is installed beside it.
+for manual in Anleitung_deu.html Manual_en.html; do
+  page=$prefix/share/korvane/$manual
+  [ -s "$page" ] || continue
+  shown=$(grep -o 'src="[^"]*"' "$page" | sed 's/^src="//; s/"$//')
+  [ -n "$shown" ] || fail "$manual shows no picture"
+  for image in $shown; do
+    [ -s "$prefix/share/korvane/$image" ] || fail "$manual shows $image, which is not installed"
+  done
+done
+
 for exe in korvane-editor korvane korvane-sim; do
   [ -x "$prefix/bin/$exe" ] || fail "not executable: bin/$exe"
 done
