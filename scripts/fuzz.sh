@@ -17,12 +17,8 @@ seconds="${1:-15}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  # fuzz_motor_profile is run by hand for now: within seconds it finds a
-  # file of mixed line ends with stray text beside the profiles whose second
-  # save indents a profile differently from the first; until that is mended
-  # it would fail every run.
   targets=(fuzz_document fuzz_hex_text fuzz_values fuzz_description fuzz_packets fuzz_midi_scan
-           fuzz_message)
+           fuzz_message fuzz_motor_profile)
 fi
 
 dir="${KORVANE_FUZZ_DIR:-build-fuzz}"

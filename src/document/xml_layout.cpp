@@ -325,7 +325,18 @@ void removeElementIndented(pugi::xml_node node) {
         if (const std::size_t cut = faithful::lastLineBreakInTail(value); cut != std::string_view::npos)
             prev.set_value(std::string(value.substr(0, cut)).c_str());
     }
+    pugi::xml_node before = node.previous_sibling();
+    const pugi::xml_node after = node.next_sibling();
     parent.remove_child(node);
+    // Texts that now meet are one text in the saved file, and the next load
+    // reads them so. Kept apart, the layout of the next change would be read
+    // from a piece of that text (an indentation without the stray text in
+    // front of it, say) and come out different from the same change made
+    // after a reload, so every save would move the file a little further.
+    if (before.type() == pugi::node_pcdata && after.type() == pugi::node_pcdata) {
+        before.set_value((std::string(before.value()) + after.value()).c_str());
+        parent.remove_child(after);
+    }
 }
 
 pugi::xml_node setChildText(pugi::xml_node parent, std::string_view name, std::string_view value) {

@@ -53,7 +53,8 @@ pugi::xml_node appendElementIndented(pugi::xml_node parent, std::string_view nam
 pugi::xml_node insertElementAfterIndented(pugi::xml_node sibling, std::string_view name);
 // Inserts a deep copy of source as the last element child of parent.
 pugi::xml_node appendCopyIndented(pugi::xml_node parent, pugi::xml_node source);
-// Removes node together with the whitespace text in front of it.
+// Removes node together with the whitespace text in front of it; texts that
+// meet where it stood become one, as the next load would read them.
 void removeElementIndented(pugi::xml_node node);
 // Sets the text of parent's first child element name, creating it (indented,
 // appended) when missing. Returns the child.

@@ -94,6 +94,12 @@ TEST(FileLayout, EditsGetTheirOwnIndentedLines) {
          "<a>\n  <b/>\n  <c/>\n  <d/>\n</a>"},
         {"remove takes its line along", "<a>\n  <b/>\n  <c/>\n</a>",
          [](pugi::xml_node a) { removeElementIndented(a.child("b")); }, "<a>\n  <c/>\n</a>"},
+        {"texts that meet on removal read as one", "<r>\n  <a>\n  x  <b/>  <c/>\n  </a>\n</r>",
+         [](pugi::xml_node r) {
+             removeElementIndented(r.child("a").child("b"));
+             appendElementIndented(r.child("a"), "d");
+         },
+         "<r>\n  <a>\n  x    <c/>\n    <d/>\n  </a>\n</r>"},
         {"copy keeps the source's inside", "<a>\n  <b>\n    <x>1</x>\n  </b>\n</a>",
          [](pugi::xml_node a) { appendCopyIndented(a, a.child("b")); },
          "<a>\n  <b>\n    <x>1</x>\n  </b>\n  <b>\n    <x>1</x>\n  </b>\n</a>"},

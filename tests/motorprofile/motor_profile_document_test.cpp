@@ -176,6 +176,14 @@ TEST(ProfileDocumentShape, SavingOverAProfileAgainWritesTheSameFile) {
         "<r>\n  <motorprofile></motorprofile>\n</r>\n",
         "<r>\n <motorprofile>stray\n      <profil name=\"a\"/>\n    <profil name=\"x\"/>\n "
         "</motorprofile>\n</r>\n",
+        // Stray text in front of the profile that is replaced, a line break
+        // of LF alone inside a closing tag, the rest CRLF.
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<korvane>\r\n  <motorprofile>\r\n  '  "
+        "<profil name=\"a\">\r\n  &   <fader9>9</fader9>\r\n      <tFactor>x</tFactor>\r\n    </profil \n "
+        "\r>  "
+        "<profil name=\"sanft \xe4\">\r\n   \x1a   <tConst>6</tConst>\r\n    </profil>\r\n  "
+        "</motorprofile>\r\n"
+        "</korvane>\r\n",
     };
     for (const char* original : files) {
         SCOPED_TRACE(original);
