@@ -78,7 +78,13 @@ pugi::xml_node placeAtEnd(pugi::xml_node parent, Make make) {
     if (isWhitespaceText(last)) {
         // ... <last element/>[ws]</parent>: the new line goes before [ws],
         // which keeps the closing tag on its own line.
-        parent.insert_child_before(pugi::node_pcdata, last).set_value((nl + indent).c_str());
+        // After stray text that ends in a CR of its own, a lone LF would be
+        // read back as one CRLF with it, and the next edit would take that
+        // CR away as part of the new line: a CR less at every save.
+        const pugi::xml_node before = last.previous_sibling();
+        const std::string_view strayEnd = before.type() == pugi::node_pcdata ? before.value() : "";
+        const std::string lead = nl == "\n" && !strayEnd.empty() && strayEnd.back() == '\r' ? "\r\n" : nl;
+        parent.insert_child_before(pugi::node_pcdata, last).set_value((lead + indent).c_str());
         return make(last);
     }
     parent.append_child(pugi::node_pcdata).set_value((nl + indent).c_str());

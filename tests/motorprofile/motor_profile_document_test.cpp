@@ -172,6 +172,7 @@ TEST(ProfileDocumentShape, SavingOverAProfileAgainWritesTheSameFile) {
         "<r>\n  <motorprofile>stray\n    <profil name=\"a\"/>\n  </motorprofile>\n</r>\n",
         "<r>\r\n  <motorprofile>\r\n    <profil name=\"a\"/>stray  \r\n\r\n  </motorprofile>\r\n</r>\r\n",
         "<r><motorprofile><profil name=\"a\"/>stray</motorprofile></r>",
+        "<r>\n  <motorprofile>\n    <profil name=\"a\"/>stray\r\r\n  </motorprofile>\n</r>\n",
         "<r>\n  <motorprofile>\n    <profil name=\"a\"/>\n  </motorprofile>\n</r>\n",
         "<r>\n  <motorprofile></motorprofile>\n</r>\n",
         "<r>\n <motorprofile>stray\n      <profil name=\"a\"/>\n    <profil name=\"x\"/>\n "
