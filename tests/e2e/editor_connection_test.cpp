@@ -78,11 +78,8 @@ void EditorConnectionOverJack::initTestCase() {
 void EditorConnectionOverJack::cleanupTestCase() { jack_.reset(); }
 
 void EditorConnectionOverJack::init() {
-    home_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(home_->isValid());
-    qputenv("XDG_DATA_HOME", (home_->path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_->path() + "/config");
+    home_ = korvane::e2e::makeTestHome();
+    QVERIFY(home_);
 }
 
 void EditorConnectionOverJack::cleanup() {

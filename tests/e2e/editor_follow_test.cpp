@@ -40,11 +40,8 @@ private slots:
         std::string why;
         jack_ = korvane::testing::JackServer::start(why);
         QVERIFY2(jack_, why.c_str());
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        qputenv("XDG_DATA_HOME", (home_->path() + "/data").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_->path() + "/config");
+        home_ = korvane::e2e::makeTestHome();
+        QVERIFY(home_);
     }
     void cleanupTestCase() {
         editor_.reset();

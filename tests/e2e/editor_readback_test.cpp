@@ -61,11 +61,8 @@ private slots:
     }
     void cleanupTestCase() { jack_.reset(); }
     void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        qputenv("XDG_DATA_HOME", (home_->path() + "/data").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_->path() + "/config");
+        home_ = korvane::e2e::makeTestHome();
+        QVERIFY(home_);
     }
     void cleanup() {
         editor_.reset();

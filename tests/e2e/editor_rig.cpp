@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <fstream>
 #include <regex>
@@ -95,6 +96,15 @@ std::string SimulatedDevice::stateText() const {
 }
 
 DeviceState SimulatedDevice::state() const { return parseDeviceState(stateText()); }
+
+std::unique_ptr<QTemporaryDir> makeTestHome() {
+    auto home = std::make_unique<QTemporaryDir>();
+    if (!home->isValid()) return nullptr;
+    qputenv("XDG_DATA_HOME", (home->path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home->path() + "/config");
+    return home;
+}
 
 void rememberInterfaces(const std::string& interfaceIn, const std::string& interfaceOut) {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("vandrell"),

@@ -27,6 +27,7 @@
 #include "program.h"
 
 class QGroupBox;
+class QTemporaryDir;
 class QProgressBar;
 class QPushButton;
 class TFormMain;
@@ -84,6 +85,11 @@ private:
     std::filesystem::path stateFile_;
     std::string name_, input_, output_;
 };
+
+// A temporary folder for the documents, log and settings of one test, with
+// XDG_DATA_HOME, XDG_CONFIG_HOME and the settings store pointed into it;
+// nothing when the folder could not be made.
+std::unique_ptr<QTemporaryDir> makeTestHome();
 
 // Stores the two interface names the way the interface dialog's OK does.
 void rememberInterfaces(const std::string& interfaceIn, const std::string& interfaceOut);

@@ -129,11 +129,8 @@ void EditorSendOverJack::cleanupTestCase() { jack_.reset(); }
 
 void EditorSendOverJack::init() {
     // Documents, log and settings of every test live in a folder of its own.
-    home_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(home_->isValid());
-    qputenv("XDG_DATA_HOME", (home_->path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_->path() + "/config");
+    home_ = korvane::e2e::makeTestHome();
+    QVERIFY(home_);
 }
 
 void EditorSendOverJack::cleanup() {
