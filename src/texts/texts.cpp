@@ -10,6 +10,7 @@ namespace {
 // subsystems can add their texts without touching each other's lines.
 constexpr TextEntry kTexts[] = {
 #include "texts_builder.inc"
+#include "texts_cli.inc"
 #include "texts_common.inc"
 #include "texts_connection.inc"
 #include "texts_document.inc"
@@ -17,6 +18,7 @@ constexpr TextEntry kTexts[] = {
 #include "texts_file_safety.inc"
 #include "texts_finish.inc"
 #include "texts_follow.inc"
+#include "texts_import.inc"
 #include "texts_library.inc"
 #include "texts_library_checks.inc"
 #include "texts_log.inc"
@@ -25,11 +27,15 @@ constexpr TextEntry kTexts[] = {
 #include "texts_midi.inc"
 #include "texts_monitor.inc"
 #include "texts_motorprofile.inc"
+#include "texts_overview.inc"
 #include "texts_panel.inc"
+#include "texts_platform.inc"
 #include "texts_port_watch.inc"
 #include "texts_profile_window.inc"
 #include "texts_program.inc"
 #include "texts_readback.inc"
+#include "texts_sheet.inc"
+#include "texts_syx.inc"
 #include "texts_transfer.inc"
 };
 
