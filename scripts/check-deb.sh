@@ -15,7 +15,8 @@ if [ $# -lt 1 ] || [ ! -f "$1" ]; then
   exit 2
 fi
 deb=$(realpath "$1")
-build=${2:-}
+build=""
+if [ -n "${2:-}" ]; then build=$(realpath "$2"); fi
 name=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
 upstream=${version%-*}
