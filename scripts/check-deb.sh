@@ -47,6 +47,13 @@ if installed; then
   exit 1
 fi
 
+# dpkg-shlibdeps worked out what the programs are linked with; without it
+# the package would install on a machine that cannot run it.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 librtmidi6 libpugixml1v5; do
+  case $depends in *"$lib "*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
+done
+
 echo "== lintian"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 
@@ -80,10 +87,10 @@ expected=(
   /usr/bin/korvane-editor /usr/bin/korvane /usr/bin/korvane-sim
   /usr/share/korvane/korvane.def /usr/share/korvane/motorprofile.def
   /usr/share/korvane/Anleitung_deu.html /usr/share/korvane/Manual_en.html
-  /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml
-  /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/icons/hicolor/48x48/apps/$id.png
+  "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml"
+  "/usr/share/icons/hicolor/scalable/apps/$id.svg" "/usr/share/icons/hicolor/48x48/apps/$id.png"
   /usr/share/man/man1/korvane.1.gz /usr/share/man/man1/korvane-sim.1.gz /usr/share/man/man1/korvane-editor.1.gz
-  /usr/share/doc/$name/copyright /usr/share/doc/$name/changelog.Debian.gz
+  "/usr/share/doc/$name/copyright" "/usr/share/doc/$name/changelog.Debian.gz"
 )
 for f in "${expected[@]}"; do
   grep -qx "$f" "$work/files" || fail "not in the package: $f"
