@@ -398,12 +398,13 @@ int main(int argc, char** argv) {
     const std::string& command = positional[0];
     // Only fetch reads motor profiles.
     if (motor && command != "fetch") return usage(tx("cli.unknownOption", "--motor"));
-    // The options of some commands only.
+    // The options of some commands only (an unknown command is named below).
+    const bool known = std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
     const bool jsonCommand = command == "ports" || command == "list" || command == "describe" ||
                              command == "fetch" || command == "compare";
-    if (json && !jsonCommand) return usage(tx("cli.unknownOption", "--json"));
-    if (names && command != "list") return usage(tx("cli.unknownOption", "--names"));
-    if (packetPause && command != "send") return usage(tx("cli.unknownOption", "--packet-pause"));
+    if (known && json && !jsonCommand) return usage(tx("cli.unknownOption", "--json"));
+    if (known && names && command != "list") return usage(tx("cli.unknownOption", "--names"));
+    if (known && packetPause && command != "send") return usage(tx("cli.unknownOption", "--packet-pause"));
     // The ports chosen in the editor stand in for the options left out.
     const bool talksToDevice = command == "send" || command == "fetch" || command == "compare";
     if (talksToDevice && !cli::takeEditorPorts(outName, haveOut, inName, haveIn)) return kUsage;
