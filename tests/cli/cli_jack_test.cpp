@@ -90,10 +90,14 @@ TEST_F(CliOverJack, SendsWithWhatTheEditorChose) {
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
 
     const ProcessResult sent = runProcess({tool, "send", "CC Standard"});
+    // The motor profile comes from the editor's working motor profile document.
+    const ProcessResult profile = runProcess({tool, "profile-send", "sanft"});
     ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err << sim_->errors();
     EXPECT_EQ(lines(sent.out).back(), "done");
+    EXPECT_EQ(profile.exitCode, 0) << profile.err;
+    EXPECT_EQ(lines(profile.out).size(), 9u) << profile.out;
     sim_.reset();  // stopped, so the state file is final
     EXPECT_EQ(packetsOf(readFile(state()), "configuration"), lines(encoded.out));
 }
