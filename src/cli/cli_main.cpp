@@ -1,8 +1,17 @@
 // korvane: the device protocol from the command line.
 //
-//   korvane ports
-//   korvane encode DOCUMENT CONFIGURATION
-//   korvane send DOCUMENT CONFIGURATION --out NAME --in NAME [--verbose]
+//   korvane ports [--json]
+//   korvane where
+//   korvane list [LIBRARY] [--names] [--json]
+//   korvane describe [LIBRARY] CONFIGURATION [--json]
+//   korvane encode [LIBRARY] CONFIGURATION
+//   korvane send [LIBRARY] CONFIGURATION [--out NAME] [--in NAME] [--packet-pause MS] [--verbose]
+//
+// LIBRARY defaults to the editor's working library, the ports to the
+// interfaces chosen in the editor (cli_defaults.h); a port may be named by a
+// part only it holds (cli_port_match.h). A command that takes a
+// configuration tells a left-out LIBRARY by the count of its arguments: one
+// is the configuration, two are the library and the configuration.
 //
 // "send" runs the same transfer state machine as the editor, driven by a Qt
 // event loop: replies from the input port are posted to the main thread, the
@@ -26,6 +35,9 @@
 #include <variant>
 #include <vector>
 
+#include "cli_defaults.h"
+#include "cli_json.h"
+#include "cli_library.h"
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
@@ -61,11 +73,66 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 // The commands this tool knows, as an unknown one lists them (a test holds
 // this list to the commands of --help).
-constexpr std::string_view kCommands[] = {"ports", "encode", "send", "fetch", "compare", "profile-send"};
+constexpr std::string_view kCommands[] = {"ports",        "encode", "send", "fetch",   "compare",
+                                          "profile-send", "where",  "list", "describe"};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
     return kUsage;
+}
+
+// The help: every command, then how the everyday defaults work, then the
+// exit codes of all of them.
+std::string helpText() {
+    const std::string commands = tx("program.cli.help");
+    const std::string everyday = tx("cli2.help");
+    const auto gap = commands.find("\n\n");
+    if (gap == std::string::npos) return commands + "\n" + everyday;
+    return commands.substr(0, gap + 1) + everyday + commands.substr(gap + 1);
+}
+
+// The library and configuration of "COMMAND [LIBRARY] CONFIGURATION".
+struct Target {
+    std::string library, configuration;
+};
+
+bool fitsTarget(const std::vector<std::string>& positional) {
+    return positional.size() == 2 || positional.size() == 3;
+}
+
+// The target of the arguments, or the exit code when there is none (said
+// on standard error).
+std::variant<Target, int> targetOf(const std::vector<std::string>& positional) {
+    if (positional.size() == 3) return Target{positional[1], positional[2]};
+    if (cli::looksLikeLibrary(positional[1])) return usage(tx("cli2.needsConfiguration", positional[1]));
+    const auto library = cli::libraryOrDefault(std::nullopt);
+    if (!library) return kNoConfiguration;
+    return Target{*library, positional[1]};
+}
+
+// The library of "list [LIBRARY]"; the exit code when the default is missing.
+std::variant<std::string, int> libraryOf(const std::vector<std::string>& positional) {
+    const auto library =
+        cli::libraryOrDefault(positional.size() > 1 ? std::optional(positional[1]) : std::nullopt);
+    if (!library) return kNoConfiguration;
+    return *library;
+}
+
+int cmdWhere() {
+    const cli::ToolPaths paths = cli::toolPaths();
+    const cli::EditorChoices choices = cli::readEditorChoices();
+    const std::string none = tx("cli2.where.none");
+    std::cout << tx("cli2.where.library") << " " << paths.library.string() << "\n"
+              << tx("cli2.where.motorProfiles") << " " << paths.motorProfiles.string() << "\n"
+              << tx("cli2.where.settings") << " " << paths.settings << "\n"
+              << tx("cli2.where.logs") << " " << paths.logFolder.string() << "\n";
+    if (!choices.refusal.empty()) {
+        std::cerr << "korvane: " << choices.refusal << "\n";
+        return kOk;
+    }
+    std::cout << tx("cli2.where.in") << " " << (choices.in.empty() ? none : choices.in) << "\n"
+              << tx("cli2.where.out") << " " << (choices.out.empty() ? none : choices.out) << "\n";
+    return kOk;
 }
 
 // Writes the encoder's warnings and refusal to standard error.
@@ -104,11 +171,24 @@ std::variant<EncodeResult, int> encode(const std::string& documentPath, const st
     return kNotEncodable;
 }
 
-int listPorts(MidiService& service, std::ostream& out) {
+int listPorts(MidiService& service, std::ostream& out, bool json) {
     const auto inputs = service.inputPortNames();
     const auto outputs = service.outputPortNames();
-    for (const auto& name : inputs) out << "in: " << name << "\n";
-    for (const auto& name : outputs) out << "out: " << name << "\n";
+    if (json) {
+        cli::JsonWriter j;
+        j.beginObject();
+        for (const auto& [key, names] : {std::pair{"inputs", &inputs}, std::pair{"outputs", &outputs}}) {
+            j.key(key);
+            j.beginArray();
+            for (const auto& name : *names) j.value(name);
+            j.endArray();
+        }
+        j.endObject();
+        out << j.text() << "\n";
+    } else {
+        for (const auto& name : inputs) out << "in: " << name << "\n";
+        for (const auto& name : outputs) out << "out: " << name << "\n";
+    }
     // An empty list alone leaves the user guessing why.
     if (inputs.empty() && outputs.empty()) std::cerr << "korvane: " << tx("cli.noPorts") << "\n";
     return kOk;
@@ -241,7 +321,7 @@ private:
 };
 
 int cmdSend(int argc, char** argv, const std::string& documentPath, const std::string& configuration,
-            const std::string& outName, const std::string& inName, bool verbose) {
+            const std::string& outName, const std::string& inName, bool verbose, TransferPacing pacing) {
     auto encoded = encode(documentPath, configuration);
     if (auto* code = std::get_if<int>(&encoded)) return *code;
     const EncodeResult& result = std::get<EncodeResult>(encoded);
@@ -257,7 +337,8 @@ int cmdSend(int argc, char** argv, const std::string& documentPath, const std::s
             if (host && !host->exitCode) host->machine.onSysEx(message);
         });
     if (!ports) return kNoSuchPort;
-    host = std::make_unique<CliTransferHost>(*ports->output, verbose, inName);
+    host = std::make_unique<CliTransferHost>(*ports->output, verbose, ports->names.in);
+    host->machine.setPacing(pacing);
 
     watch.reset();  // the ports are open
     std::cout << tx("cli.stage.encoded", std::to_string(result.packets.size())) << std::endl;
@@ -279,12 +360,13 @@ int main(int argc, char** argv) {
         return korvane::cli::runProfileSend(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
-    bool verbose = false, haveOut = false, haveIn = false, motor = false;
+    bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;
+    std::optional<int> packetPause;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             // Every command first, then the exit codes of all of them.
-            std::cout << tx("program.cli.help");
+            std::cout << helpText();
             return kOk;
         } else if (arg == "--version") {
             std::cout << "korvane " << kVersion << "\n";
@@ -297,6 +379,14 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (arg == "--motor") {
             motor = true;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--names") {
+            names = true;
+        } else if (arg == "--packet-pause") {
+            if (i + 1 >= argc) return usage(tx("cli.needsValue", arg));
+            packetPause = cli::packetPauseValue(argv[++i]);
+            if (!packetPause) return usage(tx("cli2.badPacketPause", argv[i]));
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(tx("cli.unknownOption", arg));
         } else {
@@ -308,22 +398,62 @@ int main(int argc, char** argv) {
     const std::string& command = positional[0];
     // Only fetch reads motor profiles.
     if (motor && command != "fetch") return usage(tx("cli.unknownOption", "--motor"));
+    // The options of some commands only (an unknown command is named below).
+    const bool known = std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
+    const bool jsonCommand = command == "ports" || command == "list" || command == "describe" ||
+                             command == "fetch" || command == "compare";
+    if (known && json && !jsonCommand) return usage(tx("cli.unknownOption", "--json"));
+    if (known && names && command != "list") return usage(tx("cli.unknownOption", "--names"));
+    if (known && packetPause && command != "send") return usage(tx("cli.unknownOption", "--packet-pause"));
+    // The ports chosen in the editor stand in for the options left out.
+    const bool talksToDevice = command == "send" || command == "fetch" || command == "compare";
+    if (talksToDevice && !cli::takeEditorPorts(outName, haveOut, inName, haveIn)) return kUsage;
     if (command == "ports" && positional.size() == 1) {
         auto service = createRtMidiService("korvane");
-        return listPorts(*service, std::cout);
+        return listPorts(*service, std::cout, json);
     }
-    if (command == "encode" && positional.size() == 3) return cmdEncode(positional[1], positional[2]);
+    if (command == "where" && positional.size() == 1) return cmdWhere();
+    if (command == "list" && positional.size() <= 2) {
+        const auto library = libraryOf(positional);
+        if (auto* code = std::get_if<int>(&library)) return *code;
+        return cli::cmdList(std::get<std::string>(library), names, json);
+    }
+    if (command == "describe" && fitsTarget(positional)) {
+        const auto target = targetOf(positional);
+        if (auto* code = std::get_if<int>(&target)) return *code;
+        return cli::cmdDescribe(std::get<Target>(target).library, std::get<Target>(target).configuration,
+                                json);
+    }
+    if (command == "encode" && fitsTarget(positional)) {
+        const auto target = targetOf(positional);
+        if (auto* code = std::get_if<int>(&target)) return *code;
+        return cmdEncode(std::get<Target>(target).library, std::get<Target>(target).configuration);
+    }
     if (command == "fetch" && positional.size() == 1) {
-        if (!haveOut || !haveIn) return usage(tx("readback.cli.needsPorts"));
-        return korvane::cli::cmdFetch(argc, argv, outName, inName, verbose, motor);
+        if (!haveOut || !haveIn)
+            return usage(tx("readback.cli.needsPorts") + "\n" + tx("cli2.portsFromEditor"));
+        return korvane::cli::cmdFetch(argc, argv, outName, inName, verbose, motor, json);
     }
-    if (command == "compare" && positional.size() == 3) {
-        if (!haveOut || !haveIn) return usage(tx("readback.cli.needsPorts"));
-        return korvane::cli::cmdCompare(argc, argv, positional[1], positional[2], outName, inName, verbose);
+    if (command == "compare" && fitsTarget(positional)) {
+        const auto target = targetOf(positional);
+        if (auto* code = std::get_if<int>(&target)) return *code;
+        if (!haveOut || !haveIn)
+            return usage(tx("readback.cli.needsPorts") + "\n" + tx("cli2.portsFromEditor"));
+        const Target& t = std::get<Target>(target);
+        return korvane::cli::cmdCompare(argc, argv, t.library, t.configuration, outName, inName, verbose,
+                                        json);
     }
-    if (command == "send" && positional.size() == 3) {
-        if (!haveOut || !haveIn) return usage(tx("cli.needsPorts"));
-        return cmdSend(argc, argv, positional[1], positional[2], outName, inName, verbose);
+    if (command == "send" && fitsTarget(positional)) {
+        const auto target = targetOf(positional);
+        if (auto* code = std::get_if<int>(&target)) return *code;
+        if (!haveOut || !haveIn) return usage(tx("cli.needsPorts") + "\n" + tx("cli2.portsFromEditor"));
+        // The pace set in the editor, with the pause of the command line
+        // taking precedence.
+        const cli::EditorChoices choices = cli::readEditorChoices();
+        TransferPacing pacing = choices.pacing;
+        if (packetPause) pacing.packetPauseMs = *packetPause;
+        const Target& t = std::get<Target>(target);
+        return cmdSend(argc, argv, t.library, t.configuration, outName, inName, verbose, pacing);
     }
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
         std::cerr << "korvane: " << tx("cli.unknownCommand", command) << "\n" << tx("cli.commandList");

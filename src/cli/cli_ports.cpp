@@ -3,7 +3,9 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
+#include "cli_port_match.h"
 #include "texts.h"
 
 namespace korvane::cli {
@@ -17,38 +19,59 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 }  // namespace
 
-bool portsExist(MidiService& service, const std::string& outName, const std::string& inName) {
+std::optional<PortNames> resolvePortNames(MidiService& service, const std::string& outName,
+                                          const std::string& inName) {
     const auto outputs = service.outputPortNames();
     const auto inputs = service.inputPortNames();
-    const bool outKnown = std::find(outputs.begin(), outputs.end(), outName) != outputs.end();
-    const bool inKnown = std::find(inputs.begin(), inputs.end(), inName) != inputs.end();
-    if (outKnown && inKnown) return true;
-    if (!outKnown) std::cerr << "korvane: " << tx("cli.portMissing", outName) << "\n";
-    if (!inKnown) std::cerr << "korvane: " << tx("cli.portMissing", inName) << "\n";
+    const PortMatch out = matchPort(outputs, outName);
+    const PortMatch in = matchPort(inputs, inName);
+    if (out.outcome == PortMatch::Outcome::Found && in.outcome == PortMatch::Outcome::Found)
+        return PortNames{out.name, in.name};
+    bool missing = false;
+    for (const auto& [match, wanted, side] :
+         {std::tuple{&out, &outName, "out"}, std::tuple{&in, &inName, "in"}}) {
+        if (match->outcome == PortMatch::Outcome::Missing) {
+            std::cerr << "korvane: " << tx("cli.portMissing", *wanted) << "\n";
+            missing = true;
+        } else if (match->outcome == PortMatch::Outcome::Ambiguous) {
+            std::cerr << "korvane: " << tx("cli2.portAmbiguous", *wanted) << "\n";
+            for (const auto& name : match->candidates) std::cerr << "  " << side << ": " << name << "\n";
+        }
+    }
+    if (!missing) {
+        std::cerr << tx("cli2.portGiveMore") << "\n";
+        return std::nullopt;
+    }
     if (outputs.empty() && inputs.empty()) {
         std::cerr << "korvane: " << tx("cli.noPorts") << "\n";
-        return false;
+        return std::nullopt;
     }
     std::cerr << tx("cli.availablePorts") << "\n";
     for (const auto& name : inputs) std::cerr << "in: " << name << "\n";
     for (const auto& name : outputs) std::cerr << "out: " << name << "\n";
-    std::cerr << tx("cli.choosePort") << "\n";
-    return false;
+    std::cerr << tx("cli2.choosePortPart") << "\n";
+    return std::nullopt;
+}
+
+bool portsExist(MidiService& service, const std::string& outName, const std::string& inName) {
+    return resolvePortNames(service, outName, inName).has_value();
 }
 
 std::optional<DevicePorts> openDevicePorts(MidiService& service, QCoreApplication& app,
                                            const std::string& outName, const std::string& inName,
                                            bool verbose, std::function<void(const ByteString&)> onMessage) {
-    if (!portsExist(service, outName, inName)) return std::nullopt;
+    const std::optional<PortNames> names = resolvePortNames(service, outName, inName);
+    if (!names) return std::nullopt;
     DevicePorts ports;
+    ports.names = *names;
     std::string error;
-    ports.output = service.openOutput(outName, error);
+    ports.output = service.openOutput(names->out, error);
     if (!ports.output) {
-        std::cerr << "korvane: " << tx("cli.portFailed", outName) << " " << error << "\n";
+        std::cerr << "korvane: " << tx("cli.portFailed", names->out) << " " << error << "\n";
         return std::nullopt;
     }
     ports.input = service.openInput(
-        inName,
+        names->in,
         [&app, verbose, onMessage = std::move(onMessage)](std::span<const std::uint8_t> bytes, double) {
             // Runs on the backend thread: copy and hand over to the main loop.
             // The MIDI system may glue a SysEx that lost its F7 to the reply
@@ -66,7 +89,7 @@ std::optional<DevicePorts> openDevicePorts(MidiService& service, QCoreApplicatio
         },
         error);
     if (!ports.input) {
-        std::cerr << "korvane: " << tx("cli.portFailed", inName) << " " << error << "\n";
+        std::cerr << "korvane: " << tx("cli.portFailed", names->in) << " " << error << "\n";
         return std::nullopt;
     }
     return ports;

@@ -16,21 +16,30 @@
 
 namespace korvane::cli {
 
-// Whether both named ports exist; otherwise names each one that does not and
-// lists those that do, on standard error.
+// The full names of the two ports: each given whole or by a part that only
+// one port's name holds (see cli_port_match.h). Otherwise nothing, and on
+// standard error each name that fits no port, with the ports there are, or
+// each part that fits several, with those ports.
+struct PortNames {
+    std::string out, in;
+};
+std::optional<PortNames> resolvePortNames(MidiService& service, const std::string& outName,
+                                          const std::string& inName);
+// Whether both ports can be found so.
 bool portsExist(MidiService& service, const std::string& outName, const std::string& inName);
 
 struct DevicePorts {
     std::unique_ptr<MidiOutputConnection> output;
     std::unique_ptr<MidiInputConnection> input;
+    // The full names of the ports opened.
+    PortNames names;
 };
 
-// Looks both ports up and opens them, the output first. Every message the
-// input port receives reaches onMessage on the thread of app's event loop,
-// one message at a time (with verbose, written to standard error first).
-// Nothing when a port is missing or does not open; why has been written to
-// standard error. Close the input before app goes, so that no callback posts
-// into a loop that is gone.
+// Looks both ports up (by name or part, as resolvePortNames) and opens them, the output first. Every message
+// the input port receives reaches onMessage on the thread of app's event loop, one message at a time (with
+// verbose, written to standard error first). Nothing when a port is missing or does not open; why has been
+// written to standard error. Close the input before app goes, so that no callback posts into a loop that is
+// gone.
 std::optional<DevicePorts> openDevicePorts(MidiService& service, QCoreApplication& app,
                                            const std::string& outName, const std::string& inName,
                                            bool verbose, std::function<void(const ByteString&)> onMessage);

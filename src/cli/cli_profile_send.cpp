@@ -4,9 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli_defaults.h"
 #include "cli_ports.h"
 #include "midi_service.h"
 #include "motor_profile.h"
@@ -41,6 +43,7 @@ struct Arguments {
     std::vector<std::string> positional;
     std::string outName, inName;
     bool haveOut = false, haveIn = false, commit = false, verbose = false;
+    std::optional<int> packetPause;
 };
 
 }  // namespace
@@ -53,6 +56,10 @@ int runProfileSend(int argc, char** argv) {
             if (i + 1 >= argc) return usage(tx("cli.needsValue", arg));
             (arg == "--out" ? args.outName : args.inName) = argv[++i];
             (arg == "--out" ? args.haveOut : args.haveIn) = true;
+        } else if (arg == "--packet-pause") {
+            if (i + 1 >= argc) return usage(tx("cli.needsValue", arg));
+            args.packetPause = packetPauseValue(argv[++i]);
+            if (!args.packetPause) return usage(tx("cli2.badPacketPause", argv[i]));
         } else if (arg == "--commit") {
             args.commit = true;
         } else if (arg == "--verbose") {
@@ -66,10 +73,17 @@ int runProfileSend(int argc, char** argv) {
             args.positional.push_back(arg);
         }
     }
+    // One argument is the profile, in the editor's working motor profile document.
+    if (args.positional.size() == 1)
+        args.positional.insert(args.positional.begin(), toolPaths().motorProfiles.string());
     if (args.positional.size() != 2) return usage(tx("cli.badArguments", "profile-send"));
-    if (!args.haveOut || !args.haveIn) return usage(tx("program.cli.profileNeedsPorts"));
+    if (!takeEditorPorts(args.outName, args.haveOut, args.inName, args.haveIn)) return kUsage;
+    if (!args.haveOut || !args.haveIn)
+        return usage(tx("program.cli.profileNeedsPorts") + "\n" + tx("cli2.portsFromEditor"));
     const std::string& documentPath = args.positional[0];
     const std::string& profileName = args.positional[1];
+    // The pause set in the editor, with the one of the command line taking precedence.
+    const int extraPause = args.packetPause.value_or(readEditorChoices().pacing.packetPauseMs);
 
     MotorProfileDocument doc;
     if (const DocumentStatus st = doc.open(documentPath); !st.ok()) {
@@ -119,8 +133,9 @@ int runProfileSend(int argc, char** argv) {
     QTimer pause;
     pause.setSingleShot(true);
     // The same pause as the editor's between two packets: the device needs
-    // it to take one packet in before the next arrives.
-    pause.setInterval(100);
+    // it to take one packet in before the next arrives. A slow interface
+    // gets the chosen pause on top.
+    pause.setInterval(100 + extraPause);
     auto send = [&](const ByteString& bytes) {
         if (verbose) std::cerr << "-> " << HexBytes(bytes) << "\n";
         std::string why;

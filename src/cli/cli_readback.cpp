@@ -8,6 +8,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli_json.h"
 #include "cli_ports.h"
 #include "config_document.h"
 #include "config_encoder.h"
@@ -146,15 +147,51 @@ std::string_view stateKey(ElementState s) {
     return "";
 }
 
+// The name of a state in the JSON form of compare.
+std::string_view stateName(ElementState s) {
+    switch (s) {
+        case ElementState::Different:
+            return "different";
+        case ElementState::OnlyInLibrary:
+            return "only-in-library";
+        case ElementState::OnlyOnDevice:
+            return "only-on-device";
+        case ElementState::Faulty:
+            return "faulty";
+        case ElementState::Unassigned:
+            return "unassigned";
+        case ElementState::Same:
+            break;
+    }
+    return "same";
+}
+
 }  // namespace
 
 int cmdFetch(int argc, char** argv, const std::string& outName, const std::string& inName, bool verbose,
-             bool motorProfiles) {
+             bool motorProfiles, bool json) {
     const DumpKind kind = motorProfiles ? DumpKind::MotorProfiles : DumpKind::Configuration;
     auto fetched = fetchDump(argc, argv, kind, outName, inName, verbose);
     if (auto* code = std::get_if<int>(&fetched)) return *code;
     const DeviceDump& dump = std::get<FetchResult>(fetched).dump;
-    for (const auto& packet : dump.sendablePackets()) std::cout << HexBytes(packet) << "\n";
+    if (json) {
+        JsonWriter j;
+        j.beginObject();
+        j.member("kind", motorProfiles ? "motor-profiles" : "configuration");
+        j.key("packets");
+        j.beginArray();
+        for (const auto& packet : dump.sendablePackets()) j.value(HexBytes(packet));
+        j.endArray();
+        j.key("faulty");
+        j.beginArray();
+        for (const auto& p : dump.packets)
+            if (!p.ok()) j.value(HexBytes(p.packet));
+        j.endArray();
+        j.endObject();
+        std::cout << j.text() << "\n";
+    } else {
+        for (const auto& packet : dump.sendablePackets()) std::cout << HexBytes(packet) << "\n";
+    }
     reportFaultyPackets(dump);
     if (motorProfiles) {
         // The editor would not take these profiles either: say why, fader
@@ -173,7 +210,7 @@ int cmdFetch(int argc, char** argv, const std::string& outName, const std::strin
 }
 
 int cmdCompare(int argc, char** argv, const std::string& documentPath, const std::string& configuration,
-               const std::string& outName, const std::string& inName, bool verbose) {
+               const std::string& outName, const std::string& inName, bool verbose, bool json) {
     // The document is checked before the device is asked anything.
     auto encoded = encodeConfiguration(documentPath, configuration);
     if (auto* code = std::get_if<int>(&encoded)) return *code;
@@ -182,6 +219,31 @@ int cmdCompare(int argc, char** argv, const std::string& documentPath, const std
 
     const DeviceDump& dump = std::get<FetchResult>(fetched).dump;
     const ConfigComparison comparison = compareWithDevice(std::get<EncodeResult>(encoded).packets, dump);
+    if (json) {
+        JsonWriter j;
+        j.beginObject();
+        j.member("library", documentPath);
+        j.member("configuration", configuration);
+        j.member("equal", comparison.equal());
+        j.member("differing", comparison.differing());
+        j.member("unplacedFaults", comparison.unplacedFaults);
+        j.key("elements");
+        j.beginArray();
+        for (int n = 0; n < kElementCount; ++n) {
+            const ElementState state = comparison.states[static_cast<std::size_t>(n)];
+            if (stateKey(state).empty()) continue;
+            j.beginObject();
+            j.member("number", n);
+            j.member("element", elementInfo(n)->englishLabel);
+            j.member("state", stateName(state));
+            j.endObject();
+        }
+        j.endArray();
+        j.endObject();
+        std::cout << j.text() << "\n";
+        reportFaultyPackets(dump);
+        return comparison.equal() ? kOk : kDifferent;
+    }
     for (int n = 0; n < kElementCount; ++n) {
         const std::string_view key = stateKey(comparison.states[static_cast<std::size_t>(n)]);
         if (!key.empty()) std::cout << tx(key, Wie_lautet_EingabeElementName(n)) << "\n";

@@ -21,9 +21,11 @@ namespace korvane::cli {
 inline constexpr int kDifferent = 6;
 inline constexpr int kDumpNotRecognised = 7;
 
+// With json the result is printed as one JSON object instead of lines;
+// what goes to standard error and the exit code stay the same.
 int cmdFetch(int argc, char** argv, const std::string& outName, const std::string& inName, bool verbose,
-             bool motorProfiles);
+             bool motorProfiles, bool json = false);
 int cmdCompare(int argc, char** argv, const std::string& documentPath, const std::string& configuration,
-               const std::string& outName, const std::string& inName, bool verbose);
+               const std::string& outName, const std::string& inName, bool verbose, bool json = false);
 
 }  // namespace korvane::cli

@@ -35,6 +35,7 @@
 #include "monitor_format.h"
 #include "texts.h"
 #include "transfer_log.h"
+#include "transfer_pacing_settings.h"
 
 using namespace korvane;
 using korvane::monitor::Direction;
@@ -465,6 +466,9 @@ void TFormMIDIMon::reportLostInput() {
 }
 
 void TFormMIDIMon::SendConfiguration(ByteString stream) {
+    // Chosen in the interface dialog; read at each send, so a change there
+    // counts from the next transfer on.
+    machine_->setPacing(storedTransferPacing(EditorSettings()));
     machine_->startConfigTransfer(std::move(stream));
     updateRequestButtons();
 }

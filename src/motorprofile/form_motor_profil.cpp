@@ -28,6 +28,7 @@
 #include "log_class.h"
 #include "motor_profile_reading.h"
 #include "texts.h"
+#include "transfer_pacing_settings.h"
 
 using namespace korvane;
 
@@ -850,6 +851,9 @@ void TFormMotorProfil::bt_SendClick() {
     sendingProfile_ = CurrentProfileName();
     sendStartedMs_ = steadyMs();
     if (OnSendChanged) OnSendChanged();
+    // A slow interface gets the pause chosen in the interface dialog on top
+    // of the time the device needs for each packet.
+    SendTimer->setInterval(kPacketPauseMs + korvane::storedTransferPacing(openSettings()).packetPauseMs);
     SendTimerTimer();
 }
 

@@ -32,6 +32,14 @@ std::optional<std::string> refusedSettingsFile(const std::filesystem::path& path
 // then the shared fallbacks. Empty where the store is not made of files.
 QStringList editorSettingsFiles();
 
+// Keys of the values the command-line tool shares with the editor: the two
+// interfaces chosen in the interface dialog, and the pacing of transfers
+// (milliseconds; missing means the program's own pace).
+inline constexpr const char* kInterfaceInKey = "MIDI/InterfaceIn";
+inline constexpr const char* kInterfaceOutKey = "MIDI/InterfaceOut";
+inline constexpr const char* kPacketPauseKey = "MIDI/PacketPauseMs";
+inline constexpr const char* kQueryIntervalKey = "MIDI/QueryIntervalMs";
+
 class EditorSettings {
 public:
     // Looks at the files and opens the store when they can be read; a

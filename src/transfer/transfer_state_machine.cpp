@@ -203,6 +203,13 @@ void TTransferStateMachine::startProfilesRequest() {
     VersionsAbfrage();
 }
 
+TransferPacing TransferPacing::clamped() const {
+    TransferPacing c;
+    c.packetPauseMs = std::clamp(packetPauseMs, 0, kMaxPacketPauseMs);
+    c.queryIntervalMs = std::clamp(queryIntervalMs, kMinQueryIntervalMs, kMaxQueryIntervalMs);
+    return c;
+}
+
 void TTransferStateMachine::beginWait() { waitSinceMs_ = host_.nowMs(); }
 
 void TTransferStateMachine::beginWait(int pollMs) {
@@ -404,7 +411,13 @@ void TTransferStateMachine::sendNextPacket() {
         host_.log(TransferLogLevel::Info, "last SysEx packet sent");
         MyStateMachine = SEND_CONFIG_EEPROM_BRENNEN;
     }
-    beginWait(kPacketPollMs);
+    // Nothing more goes out during the pause: the interface may still be
+    // passing the packet on. The queries then follow at the chosen interval.
+    beginWait(pacing_.queryIntervalMs);
+    if (pacing_.packetPauseMs > 0) {
+        timerMs_ = pacing_.packetPauseMs + pacing_.queryIntervalMs;
+        host_.startTimer(timerMs_);
+    }
 }
 
 void TTransferStateMachine::abortTransfer(std::string_view reason, TransferFailure failure) {

@@ -136,6 +136,27 @@ struct TransferProgress {
 };
 TransferProgress transferProgress(TransferStage stage, int packetIndex, int packetCount);
 
+// How fast a configuration transfer talks to the device. Some MIDI
+// interfaces lose SysEx that reaches them faster than they pass it on (a
+// 5-pin cable carries 3125 bytes a second); a pause after each packet gives
+// them that time. The bytes sent stay the same, only their spacing changes.
+struct TransferPacing {
+    static constexpr int kMaxPacketPauseMs = 1000;
+    static constexpr int kMinQueryIntervalMs = 5;
+    static constexpr int kMaxQueryIntervalMs = 100;
+
+    // Silence after each packet before the first query for its
+    // acknowledgement; 0 asks at the query interval, as the program always did.
+    int packetPauseMs = 0;
+    // The interval of the queries while a packet waits for its acknowledgement.
+    // A silent device is given up on after 100 of them (and at least 5 s).
+    int queryIntervalMs = 20;
+
+    // Both values brought into their ranges.
+    TransferPacing clamped() const;
+    bool operator==(const TransferPacing&) const = default;
+};
+
 class TransferHost {
 public:
     virtual ~TransferHost() = default;
@@ -186,6 +207,11 @@ public:
     static constexpr int kOwedAnswerMs = 2 * kLatestAnswerMs;
 
     explicit TTransferStateMachine(TransferHost& host);
+
+    // The pace of the next configuration transfers (clamped); the default
+    // pacing is the program's own pace.
+    void setPacing(TransferPacing pacing) { pacing_ = pacing.clamped(); }
+    const TransferPacing& pacing() const { return pacing_; }
 
     // Configuration transfer of a packet stream (concatenated F0 .. F7
     // packets, as KonfigurationSenden builds it). Overwrites any exchange
@@ -281,6 +307,10 @@ private:
     int pollMs_ = 0;            // the pace of the current wait
     int timerMs_ = 0;           // the interval the host's timer runs at
     bool statusQuery_ = false;  // the version query waited for is the editor's own
+    TransferPacing pacing_;
 };
+
+static_assert(TransferPacing{}.queryIntervalMs == TTransferStateMachine::kPacketPollMs,
+              "the default pacing is the program's own pace");
 
 }  // namespace korvane

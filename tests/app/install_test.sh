@@ -38,6 +38,7 @@ expected=(
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
   share/man/man1/korvane.1 share/man/man1/korvane-sim.1 share/man/man1/korvane-editor.1
+  share/bash-completion/completions/korvane
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${expected[@]}"; do
@@ -131,6 +132,13 @@ status=$?
 editor_pid=
 [ "$status" -eq 0 ] || fail "editor ended with status $status after SIGTERM"
 [ "$(tail -n 1 "$log" | tr -d '\r' | sed 's/.* //')" = "Close" ] || fail "log does not end with Close: $(tail -n 1 "$log")"
+
+# The installed completion offers the configurations of the working library
+# the editor has just made, through the installed tool.
+got=$(XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config PATH=$prefix/bin:$PATH bash -c '
+  source "$1"; COMP_WORDS=(korvane send C); COMP_CWORD=2; _korvane; printf "%s\n" "${COMPREPLY[@]}"' \
+  _ "$prefix/share/bash-completion/completions/korvane")
+[ "$got" = 'CC\ Standard' ] || fail "completion of 'korvane send C' gave '$got'"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

@@ -12,7 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include "data_files.h"
+#include "editor_settings.h"
 #include "sim_fixture.h"
+#include "transfer_pacing_settings.h"
 
 namespace korvane {
 namespace {
@@ -64,6 +67,39 @@ TEST_F(CliOverJack, DeviceStoresExactlyTheEncodedPackets) {
     EXPECT_EQ(counterOf(json, "stores"), 1) << json;
     EXPECT_EQ(counterOf(json, "resets"), 1) << json;
     EXPECT_EQ(counterOf(json, "rejected"), 0) << json;
+}
+
+// Once the editor is set up (its working library in the data folder, the
+// interfaces and a pause chosen in its dialog), the name of a configuration
+// is all the tool needs, and the device stores exactly the encoded packets.
+TEST_F(CliOverJack, SendsWithWhatTheEditorChose) {
+    ASSERT_NO_FATAL_FAILURE(startSim({}));
+    const std::string oldData = std::getenv("XDG_DATA_HOME"), oldConfig = std::getenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_DATA_HOME", (dir() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir() / "config").c_str(), 1);
+    ASSERT_EQ(provisionDataFolder(dir() / "data" / kDataFolderName, kBin).configuration.outcome,
+              ProvisionOutcome::Copied);
+    {
+        EditorSettings settings;
+        ASSERT_TRUE(settings.setValue(kInterfaceOutKey, QString::fromStdString(deviceIn_)));
+        ASSERT_TRUE(settings.setValue(kInterfaceInKey, QString::fromStdString(deviceOut_)));
+        ASSERT_TRUE(storeTransferPacing(settings, TransferPacing{30, 20}));
+    }
+    const std::string tool = (kBin / "korvane").string();
+    const ProcessResult encoded = runProcess({tool, "encode", "CC Standard"});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+
+    const ProcessResult sent = runProcess({tool, "send", "CC Standard"});
+    // The motor profile comes from the editor's working motor profile document.
+    const ProcessResult profile = runProcess({tool, "profile-send", "sanft"});
+    ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    ASSERT_EQ(sent.exitCode, 0) << sent.out << sent.err << sim_->errors();
+    EXPECT_EQ(lines(sent.out).back(), "done");
+    EXPECT_EQ(profile.exitCode, 0) << profile.err;
+    EXPECT_EQ(lines(profile.out).size(), 9u) << profile.out;
+    sim_.reset();  // stopped, so the state file is final
+    EXPECT_EQ(packetsOf(readFile(state()), "configuration"), lines(encoded.out));
 }
 
 TEST_F(CliOverJack, SilentDeviceEndsWithTheNotRespondingText) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,13 @@ const std::string kStandard = "Standard Tarvok NRPN";
 
 class ReadbackOverJack : public testing::SimulatorTest {
 protected:
+    static QJsonObject parsed(const std::string& out) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
+        return doc.object();
+    }
+
     // The shipped library with one message changed: fader 3 sends another NRPN.
     std::string changedDocument() {
         std::ifstream in(kDocument);
@@ -63,6 +73,26 @@ TEST_F(ReadbackOverJack, SendThenFetchAndCompare) {
     const ProcessResult changed = tool({"compare", changedDocument(), kStandard});
     EXPECT_EQ(changed.exitCode, 6) << changed.err;
     EXPECT_EQ(lines(changed.out), (std::vector<std::string>{"Fader 3: differs", "1 element differs"}));
+
+    // The JSON forms say the same, with the same exit codes.
+    const ProcessResult fetchedJson = tool({"fetch", "--json"});
+    ASSERT_EQ(fetchedJson.exitCode, 0) << fetchedJson.err;
+    const QJsonObject f = parsed(fetchedJson.out);
+    EXPECT_EQ(f["kind"].toString(), "configuration");
+    std::vector<std::string> packets;
+    for (const auto& p : f["packets"].toArray()) packets.push_back(p.toString().toStdString());
+    EXPECT_EQ(packets, lines(encoded.out));
+    EXPECT_TRUE(f["faulty"].toArray().isEmpty());
+
+    const ProcessResult changedJson = tool({"compare", changedDocument(), kStandard, "--json"});
+    EXPECT_EQ(changedJson.exitCode, 6) << changedJson.err;
+    const QJsonObject c = parsed(changedJson.out);
+    EXPECT_FALSE(c["equal"].toBool());
+    EXPECT_EQ(c["differing"].toInt(), 1);
+    const QJsonArray elements = c["elements"].toArray();
+    ASSERT_EQ(elements.size(), 1);
+    EXPECT_EQ(elements.first().toObject()["number"].toInt(), 2);
+    EXPECT_EQ(elements.first().toObject()["state"].toString(), "different");
 }
 
 // The motor profiles come back as the packets profile-send sent, and a

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "midi_in.h"
 #include "midi_out.h"
 #include "midi_service.h"
+#include "transfer_pacing_settings.h"
 
 using namespace korvane;
 
@@ -214,6 +216,33 @@ TEST_F(InterfaceChoice, DialogListsDevicesAndWritesOnlyOnSelect) {
     dlg.btOKClick();
     EXPECT_EQ(savedInterfaceIn(), "In C");
     EXPECT_EQ(savedInterfaceOut(), "Out B");
+}
+
+// The pacing shows what is stored (the program's own pace when nothing is),
+// and OK stores it only when the user changed it, so that an untouched
+// dialog leaves the program's pace in charge.
+TEST_F(InterfaceChoice, PacingIsShownAndKeptOnlyWhenChanged) {
+    TFormMidiInterface dlg;
+    dlg.MIDIinput1 = in.get();
+    dlg.MIDIoutput1 = out.get();
+    dlg.FormShow();
+    EXPECT_EQ(dlg.spPacketPause->value(), 0);
+    EXPECT_EQ(dlg.spQueryInterval->value(), 20);
+    dlg.btOKClick();
+    EXPECT_FALSE(EditorSettings().value(kPacketPauseKey).isValid());
+
+    dlg.FormShow();
+    dlg.spPacketPause->setValue(50);
+    dlg.spQueryInterval->setValue(40);
+    dlg.btOKClick();
+    EXPECT_EQ(storedTransferPacing(EditorSettings()), (TransferPacing{50, 40}));
+
+    dlg.FormShow();
+    EXPECT_EQ(dlg.spPacketPause->value(), 50);
+    EXPECT_EQ(dlg.spQueryInterval->value(), 40);
+    dlg.spPacketPause->setValue(0);
+    dlg.btCancelClick();
+    EXPECT_EQ(storedTransferPacing(EditorSettings()).packetPauseMs, 50);
 }
 
 TEST_F(InterfaceChoice, ArrowKeysChooseLikeAClick) {

@@ -1,10 +1,33 @@
 #include "sim_fixture.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace korvane::testing {
+
+namespace {
+
+// The tool reads the editor's settings and working library when the command
+// line leaves them out. Started from these tests it gets an empty home of
+// its own, never the user's; a test that wants settings or a library writes
+// them there.
+struct PrivateHome {
+    PrivateHome() : dir(makeTempDir("korvane-tool-home")) {
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    ~PrivateHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+const PrivateHome privateHome;
+
+}  // namespace
 
 const std::filesystem::path& binDir() {
     static const std::filesystem::path dir = KORVANE_BIN_DIR;

@@ -598,5 +598,65 @@ TEST(TransferStateMachine, StatusLineOfAFinishedSend) {
     EXPECT_EQ(profileSentText("de", "sanft", 905), "Motorprofil 'sanft' gesendet: 9 Pakete in 0,9 s");
 }
 
+// Pacing only spaces the messages out: a device answering every query at
+// once gets the same bytes in the same order, and after each packet nothing
+// goes out until the pause and one query interval are over.
+TEST(TransferStateMachine, PacingKeepsTheBytesAndSpacesThePackets) {
+    const ByteString stream = testing::joined({packet(0), packet(9), packet(63)});
+    struct Sent {
+        std::int64_t at;
+        std::string what;
+    };
+    auto run = [&](TransferPacing pacing) {
+        FakeHost host;
+        TTransferStateMachine m(host);
+        m.setPacing(pacing);
+        m.startConfigTransfer(stream);
+        std::vector<Sent> sent;
+        for (int guard = 0; guard < 1000 && m.transferRunning(); ++guard) {
+            bool queried = false;
+            for (auto& e : host.take()) {
+                if (e.rfind("send ", 0) != 0) continue;
+                queried = e == kQuery;
+                sent.push_back({host.now, e});
+            }
+            if (queried) {
+                m.onSysEx(kReply0304);
+            } else {
+                host.advance(host.nextTick - host.now, m);
+            }
+        }
+        EXPECT_FALSE(m.transferRunning());
+        return sent;
+    };
+    auto bytesOf = [](const std::vector<Sent>& sent) {
+        std::vector<std::string> out;
+        for (const auto& s : sent) out.push_back(s.what);
+        return out;
+    };
+    const auto unpaced = bytesOf(run(TransferPacing{}));
+    ASSERT_EQ(std::count(unpaced.begin(), unpaced.end(), "send " + HexBytes(packet(63))), 1);
+
+    struct Case {
+        TransferPacing pacing;
+        int firstQueryAfterPacketMs;
+    };
+    const Case cases[] = {
+        {{0, 20}, 20}, {{50, 20}, 70}, {{300, 60}, 360}, {{5000, 1}, 1000 + 5},  // out of range: clamped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pacing.packetPauseMs) + "/" + std::to_string(c.pacing.queryIntervalMs));
+        const auto sent = run(c.pacing);
+        EXPECT_EQ(bytesOf(sent), unpaced);
+        int packets = 0;
+        for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+            if (sent[i].what == kQuery || sent[i].what.rfind("send F0 7D 01", 0) != 0) continue;
+            ++packets;
+            EXPECT_EQ(sent[i + 1].at - sent[i].at, c.firstQueryAfterPacketMs) << sent[i].what;
+        }
+        EXPECT_EQ(packets, 3);
+    }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "form_midi_interface.h"
 
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -20,6 +22,7 @@
 #include "midi_service.h"
 #include "sysex.h"
 #include "texts.h"
+#include "transfer_pacing_settings.h"
 
 namespace korvane {
 
@@ -149,13 +152,35 @@ TFormMidiInterface::TFormMidiInterface(QWidget* parent)
     TimerFind->setInterval(20);
     connect(TimerFind, &QTimer::timeout, this, &TFormMidiInterface::TimerFindTimer);
 
+    gbPacing = new QGroupBox(this);
+    gbPacing->setObjectName("gbPacing");
+    spPacketPause = new QSpinBox(gbPacing);
+    spPacketPause->setObjectName("spPacketPause");
+    spPacketPause->setRange(0, TransferPacing::kMaxPacketPauseMs);
+    spPacketPause->setSingleStep(10);
+    spQueryInterval = new QSpinBox(gbPacing);
+    spQueryInterval->setObjectName("spQueryInterval");
+    spQueryInterval->setRange(TransferPacing::kMinQueryIntervalMs, TransferPacing::kMaxQueryIntervalMs);
+    spQueryInterval->setSingleStep(5);
+    lbPacketPause = new QLabel(gbPacing);
+    lbPacketPause->setBuddy(spPacketPause);
+    lbQueryInterval = new QLabel(gbPacing);
+    lbQueryInterval->setBuddy(spQueryInterval);
+    lbPacingHint = new QLabel(gbPacing);
+    lbPacingHint->setWordWrap(true);
+    auto* pacingLayout = new QFormLayout(gbPacing);
+    pacingLayout->addRow(lbPacketPause, spPacketPause);
+    pacingLayout->addRow(lbQueryInterval, spQueryInterval);
+    pacingLayout->addRow(lbPacingHint);
+
     // The input group stands above the output group.
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(gbMidiIn);
     layout->addWidget(gbMidiOut);
+    layout->addWidget(gbPacing);
     layout->addWidget(lbFindResult);
     layout->addLayout(buttons);
-    resize(420, 480);
+    resize(420, 600);
 
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(ListBox1); });
     connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListBox1Click(ListBox2); });
@@ -186,6 +211,12 @@ void TFormMidiInterface::Lokalisierung() {
     btOK->setText(uiText("midi.dlg.btOK"));
     btCancel->setText(uiText("midi.dlg.btCancel"));
     btFindDevice->setText(uiText(findingDevice() ? "midi.dlg.searching" : "midi.dlg.btFindDevice"));
+    gbPacing->setTitle(uiText("pacing.dlg.group"));
+    lbPacketPause->setText(uiText("pacing.dlg.packetPause"));
+    lbQueryInterval->setText(uiText("pacing.dlg.queryInterval"));
+    lbPacingHint->setText(uiText("pacing.dlg.hint"));
+    spPacketPause->setSuffix(QStringLiteral(" ms"));
+    spQueryInterval->setSuffix(QStringLiteral(" ms"));
 }
 
 void TFormMidiInterface::showEvent(QShowEvent* event) {
@@ -204,6 +235,9 @@ void TFormMidiInterface::FormShow() {
     StopFindDevice();
     lbFindResult->clear();
     Lokalisierung();
+    const TransferPacing pacing = storedTransferPacing(EditorSettings());
+    spPacketPause->setValue(pacing.packetPauseMs);
+    spQueryInterval->setValue(pacing.queryIntervalMs);
     // Filling the lists is not a choice of the user's.
     const QSignalBlocker blockOut(ListBox1);
     const QSignalBlocker blockIn(ListBox2);
@@ -266,6 +300,13 @@ void TFormMidiInterface::ListBox1Click(QListWidget* sender) {
 void TFormMidiInterface::btOKClick() {
     if (!edMidiOut->text().isEmpty()) saveInterfaceOut(edMidiOut->text());
     if (!edMidiIn->text().isEmpty()) saveInterfaceIn(edMidiIn->text());
+    // Stored only when changed, so that a user who never touched them keeps
+    // following the program's own pace.
+    TransferPacing pacing;
+    pacing.packetPauseMs = spPacketPause->value();
+    pacing.queryIntervalMs = spQueryInterval->value();
+    EditorSettings settings;
+    if (!(pacing == storedTransferPacing(settings))) storeTransferPacing(settings, pacing);
     accept();
 }
 

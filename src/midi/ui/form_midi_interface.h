@@ -24,6 +24,7 @@ class QLabel;
 class QListWidget;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 namespace korvane {
@@ -70,6 +71,14 @@ public:
     // What the search found, or that nothing answered.
     QLabel* lbFindResult = nullptr;
     QTimer* TimerFind = nullptr;
+    // The pacing of transfers for interfaces that lose fast SysEx: a pause
+    // after each packet and the query interval while waiting (milliseconds).
+    QGroupBox* gbPacing = nullptr;
+    QLabel* lbPacketPause = nullptr;
+    QSpinBox* spPacketPause = nullptr;
+    QLabel* lbQueryInterval = nullptr;
+    QSpinBox* spQueryInterval = nullptr;
+    QLabel* lbPacingHint = nullptr;
     int InterfaceIndex = -1;
 
     void FormShow();
