@@ -3,6 +3,7 @@
 // or a device dump) made a new configuration the way the import from the
 // device makes one.
 
+#include <QComboBox>
 #include <QFileInfo>
 
 #include "config_encoder.h"
