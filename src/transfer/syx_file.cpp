@@ -83,8 +83,7 @@ SyxReading readConfigurationSyx(std::span<const std::uint8_t> bytes) {
         if (bytes[pos] != sysex::kStart) {
             const bool anyMore = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end(),
                                            sysex::kStart) != bytes.end();
-            if (pos > 0 && !anyMore)
-                return refuse(pos, "syx.refuse.trailing", {std::to_string(bytes.size() - pos)});
+            if (pos > 0 && !anyMore) return refuse(pos, "syx.refuse.trailing");
             return refuse(pos, "syx.refuse.outside", {hexByte(bytes[pos])});
         }
         std::size_t end = pos + 1;

@@ -175,10 +175,11 @@ private slots:
         file.close();
         const Run refused = run(program("korvane"), {"import-syx", syx, "--into", library, "--name", "Neu"});
         QCOMPARE(refused.exitCode, 9);
-        QVERIFY2(refused.err.contains(QStringLiteral("Byte %1 (0x").arg(bytes.size()) +
-                                      QString::number(bytes.size(), 16).toUpper() +
-                                      "): 1 bytes after the last message belong to no SysEx message."),
-                 qPrintable(refused.err));
+        QVERIFY2(
+            refused.err.contains(QStringLiteral("Byte %1 (0x").arg(bytes.size()) +
+                                 QString::number(bytes.size(), 16).toUpper() +
+                                 "): The bytes from here to the end of the file belong to no SysEx message."),
+            qPrintable(refused.err));
         QCOMPARE(libraryBytes(), before);
 
         // A knob with a limited range: what that is read as is told on
