@@ -1,7 +1,7 @@
 #pragma once
-// korvane export-syx LIBRARY CONFIGURATION --out FILE.syx
+// korvane export-syx DOCUMENT CONFIGURATION --out FILE.syx
 // korvane export-syx --motor MOTORDOC PROFILE --out FILE.syx
-// korvane import-syx FILE.syx --into LIBRARY [--name NAME]
+// korvane import-syx FILE.syx --into DOCUMENT [--name NAME]
 //
 // .syx files for other MIDI tools: a configuration as the SysEx a send
 // hands to the device, a motor profile as its nine packets, and a .syx file
