@@ -18,7 +18,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_document fuzz_hex_text fuzz_values fuzz_description fuzz_packets fuzz_midi_scan
-           fuzz_message fuzz_motor_profile)
+           fuzz_message fuzz_motor_profile fuzz_syx)
 fi
 
 dir="${KORVANE_FUZZ_DIR:-build-fuzz}"

@@ -41,6 +41,7 @@
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
+#include "cli_syx.h"
 #include "config_document.h"
 #include "config_encoder.h"
 #include "element_catalogue.h"
@@ -73,8 +74,9 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 // The commands this tool knows, as an unknown one lists them (a test holds
 // this list to the commands of --help).
-constexpr std::string_view kCommands[] = {"ports",        "encode", "send", "fetch",   "compare",
-                                          "profile-send", "where",  "list", "describe"};
+constexpr std::string_view kCommands[] = {"ports",    "encode",       "send",      "fetch",
+                                          "compare",  "profile-send", "where",     "list",
+                                          "describe", "export-syx",   "import-syx"};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
@@ -358,6 +360,9 @@ int main(int argc, char** argv) {
     // The motor profile command has options of its own (--commit).
     if (argc > 1 && std::string_view(argv[1]) == "profile-send")
         return korvane::cli::runProfileSend(argc, argv);
+    // So have the .syx commands (--motor, --into, --name).
+    if (argc > 1 && std::string_view(argv[1]) == "export-syx") return korvane::cli::runExportSyx(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "import-syx") return korvane::cli::runImportSyx(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;

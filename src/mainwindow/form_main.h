@@ -66,6 +66,7 @@ class TFormMidiInterface;
 
 namespace korvane {
 struct FetchResult;
+struct ImportPlan;
 class MidiService;
 class TMidiInput;
 class TMidiOutput;
@@ -298,6 +299,20 @@ public:
     // Whether the map shows the comparison with the device; ending it puts
     // the assignment colours back.
     bool CompareViewShown() const;
+    // Makes read packets a new configuration, as the import from the device
+    // does: the box naming what was approximated (text notesKey, one "%s"),
+    // the name asked until it is free (suggested first), one undo step
+    // labelled labelKey. True when the configuration was made.
+    bool ImportPlanAsConfiguration(const korvane::ImportPlan& plan, std::string_view notesKey,
+                                   std::string_view labelKey, const QString& suggested);
+
+    // ---------------------------------------------------------------- .syx files
+    // form_main_syx.cpp: the current configuration written as the SysEx a
+    // send hands to the device, and a .syx file made a new configuration.
+    void Menu_Export_Syx_Click();
+    void Menu_Import_Syx_Click();
+    // Where the last .syx file was written or read, offered next time.
+    QString SyxFolder;
     void EndCompareView();
     // Where the fetch's bytes go (default: the monitor window's MidiSend) and
     // its clock (default: the steady clock); tests put their own here.

@@ -331,25 +331,7 @@ private:
                 dialogs().error(text + QStringLiteral("\n\n") + notes);
             return;
         }
-        // Nothing is written before the user has seen what was approximated
-        // and has named the new configuration.
-        if (!notes.isEmpty() && !dialogs().question(trTextWith("readback.importNotes", w_.language, notes)))
-            return;
-        if (!w_.XMLkonfig || !w_.XMLkonfig->isLoaded()) return;
-        for (;;) {
-            const auto name = dialogs().prompt(trText("library.config.new.caption", w_.language),
-                                               trText("library.config.new.prompt", w_.language), QString());
-            if (!name) return;
-            const LibraryOutcome outcome = importConfiguration(*w_.XMLkonfig, name->toStdString(), plan);
-            if (outcome.result == LibraryOutcome::Result::Refused) {
-                // Asked again: the device's data should not have to be fetched anew.
-                dialogs().error(fromStd(outcome.problem(lang)));
-                continue;
-            }
-            // Recorded in the undo history as one change; a failure is shown there.
-            if (w_.TakeOutcome(outcome)) w_.ShowConfiguration(*name);
-            return;
-        }
+        w_.ImportPlanAsConfiguration(plan, "readback.importNotes", "readback.label.import", QString());
     }
 
     TFormMain& w_;
@@ -364,6 +346,33 @@ private:
 TFormMain::ReadbackHost& TFormMain::readback() {
     if (!Readback) Readback = std::make_shared<ReadbackHost>(*this);
     return *Readback;
+}
+
+bool TFormMain::ImportPlanAsConfiguration(const ImportPlan& plan, std::string_view notesKey,
+                                          std::string_view labelKey, const QString& suggested) {
+    const std::string lang = language.toStdString();
+    const QString notes = fromStd(importNotesText(plan, lang));
+    // Nothing is written before the user has seen what was approximated
+    // and has named the new configuration.
+    if (!notes.isEmpty() && !dialogs().question(trTextWith(notesKey, language, notes))) return false;
+    if (!XMLkonfig || !XMLkonfig->isLoaded()) return false;
+    QString proposal = suggested;
+    for (;;) {
+        const auto name = dialogs().prompt(trText("library.config.new.caption", language),
+                                           trText("library.config.new.prompt", language), proposal);
+        if (!name) return false;
+        const LibraryOutcome outcome = importConfiguration(*XMLkonfig, name->toStdString(), plan, labelKey);
+        if (outcome.result == LibraryOutcome::Result::Refused) {
+            // Asked again: what was read should not have to be read anew.
+            dialogs().error(fromStd(outcome.problem(lang)));
+            proposal = *name;
+            continue;
+        }
+        // Recorded in the undo history as one change; a failure is shown there.
+        if (!TakeOutcome(outcome)) return false;
+        ShowConfiguration(*name);
+        return true;
+    }
 }
 
 void TFormMain::Menu_Compare_With_Device_Click() { readback().begin(ReadbackHost::Purpose::Compare); }

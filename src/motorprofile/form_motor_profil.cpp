@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "form_midimon.h"
 #include "log_class.h"
 #include "motor_profile_reading.h"
+#include "syx_file.h"
 #include "texts.h"
 #include "transfer_pacing_settings.h"
 
@@ -109,12 +111,14 @@ void TFormMotorProfil::BuildComponents() {
     Menu_Copy_ = named(Menu_Motorprofil->addAction(QString()), "Menu_Copy_");
     Menu_Save_ = named(Menu_Motorprofil->addAction(QString()), "Menu_Save_");
     Menu_SaveAs_ = named(Menu_Motorprofil->addAction(QString()), "Menu_SaveAs_");
+    Menu_Export_Syx_ = named(Menu_Motorprofil->addAction(QString()), "Menu_Export_Syx_");
     Menu_Delete_ = named(Menu_Motorprofil->addAction(QString()), "Menu_Delete_");
     Menu_Motorprofil->addSeparator();
     Menu_Close_ = named(Menu_Motorprofil->addAction(QString()), "Menu_Close_");
     connect(Menu_Copy_, &QAction::triggered, this, [this] { Menu_Copy_Click(); });
     connect(Menu_Save_, &QAction::triggered, this, [this] { Menu_Save_Click(); });
     connect(Menu_SaveAs_, &QAction::triggered, this, [this] { Menu_SaveAs_Click(); });
+    connect(Menu_Export_Syx_, &QAction::triggered, this, [this] { Menu_Export_Syx_Click(); });
     connect(Menu_Delete_, &QAction::triggered, this, [this] { Menu_Delete_Click(); });
     connect(Menu_Close_, &QAction::triggered, this, [this] { Menu_Close_Click(); });
 
@@ -331,6 +335,7 @@ void TFormMotorProfil::Lokalisierung() {
     Menu_Copy_->setText(t("motor.Menu_Copy_"));
     Menu_Save_->setText(t("motor.Menu_Save_"));
     Menu_SaveAs_->setText(t("motor.Menu_SaveAs_"));
+    Menu_Export_Syx_->setText(t("syx.menu.motorExport"));
     Menu_Delete_->setText(t("motor.Menu_Delete_"));
     Menu_Close_->setText(t("motor.Menu_Close_"));
     gb_SelectProfile->setTitle(t("motor.gb_SelectProfile"));
@@ -635,6 +640,44 @@ void TFormMotorProfil::Menu_SaveAs_Click() {
         XMLkonfig.saveProfileAs(name->toStdString(), *MotorProfilTabelle, edFaktor->text().toStdString(),
                                 edKonstante->text().toStdString(), exists),
         *name);
+}
+
+void TFormMotorProfil::Menu_Export_Syx_Click() {
+    if (!MotorProfilTabelle || !profileLoaded_) return;
+    const std::string lang = uiLanguage().toStdString();
+    if (const auto bad = firstValueOutsideByte(*MotorProfilTabelle)) {
+        const std::string what(text(bad->speed ? "motor.value.speed" : "motor.value.difference", lang));
+        const std::string message = textWithAll(
+            "motor.valueOutsideByte", lang,
+            {faderLabel(bad->fader), std::to_string(bad->point + 1), what, std::to_string(bad->value)});
+        Box([&](Dialogs& d) { d.error(fromUtf8(message)); });
+        return;
+    }
+    // The packets the send button would send now: the table with its
+    // unsaved edits and the positioning time as typed.
+    const ByteString bytes = packetsSyx(
+        MotorProfilePackets(*MotorProfilTabelle, positioningTimeByte(edFaktor->text().toStdString()),
+                            positioningTimeByte(edKonstante->text().toStdString())));
+    if (SyxFolder.isEmpty()) SyxFolder = QString::fromStdString(XMLkonfig.fileName().parent_path().string());
+    QString name = CurrentProfileName();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const auto chosen = Box([&](Dialogs& d) {
+        return d.saveFile(txt("syx.motor.caption"),
+                          SyxFolder + QLatin1Char('/') + name + QStringLiteral(".syx"), txt("syx.filter"));
+    });
+    if (!chosen) return;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".syx");
+    SyxFolder = QFileInfo(path).absolutePath();
+    if (const std::string why = writeSyxFile(path.toStdString(), bytes); !why.empty()) {
+        Box([&](Dialogs& d) {
+            d.error(fromUtf8(textWithAll("syx.writeFailed", lang, {path.toStdString(), why})));
+        });
+        return;
+    }
+    Box([&](Dialogs& d) {
+        d.info(fromUtf8(textWith("syx.motorExported", lang, std::to_string(bytes.size()))));
+    });
 }
 
 void TFormMotorProfil::Menu_Copy_Click() {

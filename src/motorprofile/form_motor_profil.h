@@ -106,6 +106,8 @@ public:
     void cb_MotorProfileChange();
     void Menu_Save_Click();
     void Menu_SaveAs_Click();
+    // The nine packets the send button would send now, as a .syx file.
+    void Menu_Export_Syx_Click();
     void Menu_Copy_Click();
     void Menu_Delete_Click();
     void Menu_Close_Click();
@@ -183,6 +185,9 @@ public:
     QAction* Menu_Copy_ = nullptr;
     QAction* Menu_Save_ = nullptr;
     QAction* Menu_SaveAs_ = nullptr;
+    QAction* Menu_Export_Syx_ = nullptr;
+    // Where the last .syx file was written, offered next time.
+    QString SyxFolder;
     QAction* Menu_Delete_ = nullptr;
     QAction* Menu_Close_ = nullptr;
     QGroupBox* gb_SelectProfile = nullptr;

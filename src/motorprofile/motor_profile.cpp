@@ -138,6 +138,15 @@ ByteString MotorProfilePacket(const TMotorProfilTabellenEintrag& entry, int fade
     return BuildDataPacket(sysex::kCmdMotorProfile, MotorProfilePayload(entry, fader, factor, constant));
 }
 
+std::vector<ByteString> MotorProfilePackets(const TMotorProfilTabelle& table, std::uint8_t factor,
+                                            std::uint8_t constant) {
+    std::vector<ByteString> packets;
+    for (int f = 0; f < kMotorFaderCount; ++f)
+        packets.push_back(
+            MotorProfilePacket(table.MotorProfile[static_cast<std::size_t>(f)], f, factor, constant));
+    return packets;
+}
+
 ByteString MotorProfileCommitPacket() { return CommandPacket(sysex::kCmdStoreProfiles); }
 
 void CopyProfile(TMotorProfilTabelle& table, int source, int destination) {

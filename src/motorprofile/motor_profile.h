@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sysex.h"
 
@@ -94,6 +95,11 @@ ByteString MotorProfilePayload(const TMotorProfilTabellenEintrag& entry, int fad
 // The whole 52-byte packet (command 0x04) of one fader.
 ByteString MotorProfilePacket(const TMotorProfilTabellenEintrag& entry, int fader, std::uint8_t factor,
                               std::uint8_t constant);
+
+// The nine packets of a profile send, fader 1 first; a .syx export of the
+// profile holds exactly these.
+std::vector<ByteString> MotorProfilePackets(const TMotorProfilTabelle& table, std::uint8_t factor,
+                                            std::uint8_t constant);
 
 // F0 7D 05 F7: the device stores the profiles it received.
 ByteString MotorProfileCommitPacket();

@@ -292,7 +292,8 @@ bool writeImport(ConfigDocument& doc, const std::string& setName, const std::str
     return true;
 }
 
-LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName, const ImportPlan& plan) {
+LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName, const ImportPlan& plan,
+                                   std::string_view labelKey) {
     const std::string name(setName);
     if (auto refused = nameRefusal(name)) return *refused;
     if (doc.Finde_XML_SetByName(name)) return refusal("library.config.exists", {name});
@@ -305,7 +306,7 @@ LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName
         if (!doc.messagegroups()) appendElementIndented(doc.root(), "messagegroups");
     }
     if (!writeImport(doc, name, group, plan)) return {};
-    return saveChange(doc, TableText{"readback.label.import", {name}});
+    return saveChange(doc, TableText{std::string(labelKey), {name}});
 }
 
 }  // namespace korvane

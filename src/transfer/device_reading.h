@@ -100,7 +100,9 @@ bool writeImport(ConfigDocument& doc, const std::string& setName, const std::str
 // configuration's (something visible, no control characters, not taken by
 // another configuration), the group gets the same name (or the first free
 // one after it), and the change is saved and read back at once. The outcome
-// carries the file's bytes before and after for the undo history.
-LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName, const ImportPlan& plan);
+// carries the file's bytes before and after for the undo history, labelled
+// with the text labelKey (one "%s": the name).
+LibraryOutcome importConfiguration(ConfigDocument& doc, std::string_view setName, const ImportPlan& plan,
+                                   std::string_view labelKey = "readback.label.import");
 
 }  // namespace korvane

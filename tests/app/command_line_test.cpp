@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -71,7 +72,8 @@ private slots:
         QTest::newRow("cli --help") << program("korvane") << QStringList{"--help"} << 0 << "out"
                                     << QStringList{"  korvane ports",        "  korvane send",
                                                    "  korvane fetch",        "  korvane compare",
-                                                   "  korvane profile-send", "Exit codes: 0"};
+                                                   "  korvane profile-send", "  korvane export-syx",
+                                                   "  korvane import-syx",   "Exit codes: 0"};
         QTest::newRow("cli profile-send without ports")
             << program("korvane") << QStringList{"profile-send", "motorprofile.def", "default"} << 1 << "err"
             << QStringList{"korvane: profile-send needs --out NAME and --in NAME"};
@@ -123,6 +125,80 @@ private slots:
         const QStringList listed = listLine.section(':', 1).split(' ', Qt::SkipEmptyParts);
         for (const QString& command : commands)
             QVERIFY2(listed.contains(command), qPrintable(command + " missing from: " + listLine));
+    }
+
+    // export-syx writes what encode prints and the store command;
+    // import-syx makes it a configuration that encodes the same, refuses a
+    // taken name and a file it does not recognise (naming the byte) without
+    // touching the library, and says what it approximated on standard error.
+    void syxFilesFromTheCommandLine() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString library = dir.filePath("library.xml");
+        QVERIFY(QFile::copy(program("korvane.def"), library));
+        QFile::setPermissions(library, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto libraryBytes = [&library] {
+            QFile f(library);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        auto encoded = [&library](const QString& configuration) {
+            const Run r = run(program("korvane"), {"encode", library, configuration});
+            return QByteArray::fromHex(r.out.toLatin1());
+        };
+        const QString syx = dir.filePath("cc.syx");
+        const Run exported = run(program("korvane"), {"export-syx", library, "CC Standard", "--out", syx});
+        QCOMPARE(exported.exitCode, 0);
+        QVERIFY2(exported.out.startsWith("wrote " + syx + ":"), qPrintable(exported.out));
+        QFile file(syx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QCOMPARE(bytes, encoded("CC Standard") + QByteArray::fromHex("f07d03f7"));
+
+        const Run imported =
+            run(program("korvane"), {"import-syx", syx, "--into", library, "--name", "CC Kopie"});
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(encoded("CC Kopie"), encoded("CC Standard"));
+        // Without --name the file's name is taken.
+        QCOMPARE(run(program("korvane"), {"import-syx", syx, "--into", library}).exitCode, 0);
+        QCOMPARE(encoded("cc"), encoded("CC Standard"));
+
+        const QByteArray before = libraryBytes();
+        const Run taken =
+            run(program("korvane"), {"import-syx", syx, "--into", library, "--name", "CC Kopie"});
+        QCOMPARE(taken.exitCode, 10);
+        QVERIFY2(taken.err.contains("\"CC Kopie\""), qPrintable(taken.err));
+        QCOMPARE(libraryBytes(), before);
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write("\n");
+        file.close();
+        const Run refused = run(program("korvane"), {"import-syx", syx, "--into", library, "--name", "Neu"});
+        QCOMPARE(refused.exitCode, 9);
+        QVERIFY2(
+            refused.err.contains(QStringLiteral("Byte %1 (0x").arg(bytes.size()) +
+                                 QString::number(bytes.size(), 16).toUpper() +
+                                 "): The bytes from here to the end of the file belong to no SysEx message."),
+            qPrintable(refused.err));
+        QCOMPARE(libraryBytes(), before);
+
+        // A knob with a limited range: what that is read as is told on
+        // standard error.
+        const QString limited = dir.filePath("limited.syx");
+        QFile out(limited);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromHex("f07d01010d00070000000a00000104000000030000000f0f0e0f0e0b00f7"));
+        out.close();
+        const Run approximated = run(program("korvane"), {"import-syx", limited, "--into", library});
+        QCOMPARE(approximated.exitCode, 0);
+        QVERIFY2(approximated.err.startsWith("korvane: approximated: Limited ranges read as absolute values"),
+                 qPrintable(approximated.err));
+
+        const QString motor = dir.filePath("motor.syx");
+        const Run profile = run(program("korvane"), {"export-syx", "--motor", program("motorprofile.def"),
+                                                     "sanft", "--out", motor});
+        QCOMPARE(profile.exitCode, 0);
+        QCOMPARE(QFileInfo(motor).size(), qint64(9 * 52));
     }
 
     // A logout sends SIGTERM, Ctrl+C in the terminal SIGINT: either closes
