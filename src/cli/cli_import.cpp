@@ -152,7 +152,8 @@ int runImport(int argc, char** argv) {
         std::cout << tx("import.cli.renamed_message", {m.from, m.group, m.to}) << "\n";
     for (const std::string& element : o.report.leftOut)
         std::cout << tx("import.cli.left_out", element) << "\n";
-    std::cout << tx(o.outcome.changed() ? "import.cli.saved" : "import.cli.unchanged", libraryPath) << "\n";
+    std::cout << o.report.summary(kLanguage, *from) << "\n"
+              << tx(o.outcome.changed() ? "import.cli.saved" : "import.cli.unchanged", libraryPath) << "\n";
     return kOk;
 }
 

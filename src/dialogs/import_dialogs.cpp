@@ -120,8 +120,13 @@ void ScriptedDialogs::setNextClash(std::optional<ClashAnswer> answer) { clashes_
 std::optional<QStringList> ScriptedDialogs::chooseItems(const QString& caption, const QString& label,
                                                         const QStringList& items) {
     shown_.push_back({Kind::ChooseItems, label, caption, {}, items});
-    if (items_.empty()) return std::nullopt;
-    std::optional<QStringList> next = std::move(items_.front());
+    if (items_.empty() || !items_.front()) {
+        if (!items_.empty()) items_.pop_front();
+        return std::nullopt;
+    }
+    // The list is moved out on its own: moving the whole optional draws a
+    // false "may be used uninitialized" from the optimiser.
+    QStringList next = std::move(*items_.front());
     items_.pop_front();
     return next;
 }

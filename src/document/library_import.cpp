@@ -151,6 +151,12 @@ ImportOutcome importConfigurations(ConfigDocument& doc, const ConfigDocument& ot
             return result;
         }
     if (chosen.empty()) return result;
+    // A value of such a file holds "&name;" unresolved; written here it
+    // would become that text and lose what the entity stood for.
+    if (!other.customEntity().empty()) {
+        result.outcome = refusal("import.custom_entity", {other.fileName().string(), other.customEntity()});
+        return result;
+    }
     std::error_code ec;
     if (std::filesystem::equivalent(doc.fileName(), other.fileName(), ec)) {
         result.outcome = refusal("import.same_file", {other.fileName().string()});

@@ -259,10 +259,19 @@ TEST_F(Import, OneUndoRestoresTheExactFile) {
     EXPECT_EQ(doc.setNames(), (std::vector<std::string>{"A", "B"}));
 }
 
-TEST_F(Import, TheWorkingLibraryItselfIsRefused) {
-    const ImportOutcome o = importConfigurations(
-        doc, doc, {"A"}, [](const ImportClash&) { return std::optional(ClashChoice::KeepBoth); });
-    EXPECT_EQ(o.outcome.result, Result::Refused);
+TEST_F(Import, RefusalsChangeNothing) {
+    const auto keepBoth = [](const ImportClash&) { return std::optional(ClashChoice::KeepBoth); };
+    // The working library itself.
+    ImportOutcome o = importConfigurations(doc, doc, {"A"}, keepBoth);
+    EXPECT_EQ(o.outcome.reason.key, "import.same_file");
+    // A file whose names use an entity of its own: the copy would hold the
+    // reference as plain text.
+    writeFile(tmp / "entity.xml",
+              "<!DOCTYPE lib [<!ENTITY co \"Vandrell\">]><lib><sets><set name=\"&co;\"/></sets></lib>");
+    ConfigDocument entity;
+    ASSERT_TRUE(entity.load(tmp / "entity.xml").ok());
+    o = importConfigurations(doc, entity, {"&co;"}, keepBoth);
+    EXPECT_EQ(o.outcome.reason.key, "import.custom_entity");
     EXPECT_EQ(readFile(working()), kWorking);
 }
 
