@@ -76,6 +76,9 @@ int lineBreaks(std::string_view ws) {
 // wrote things on one line they stay on one line.
 void relayout(pugi::xml_node node, const std::string& indent, const std::string& step,
               const std::string& nl) {
+    // The text of an element without element children is its value, not
+    // layout, even when it is only whitespace.
+    if (!node.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; })) return;
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
         if (faithful::isWhitespaceText(c)) {
             const int breaks = lineBreaks(c.value());

@@ -70,6 +70,7 @@ const std::string kOther =
     "\t\t<messagegroup name=\"K\">\r\n"
     "\t\t\t<message name=\"Kick\">\r\n"
     "\t\t\t\t<left>99,24,7F</left>\r\n"
+    "\t\t\t\t<right>\r\n</right>\r\n"
     "\t\t\t\t<mode>1</mode>\r\n"
     "\t\t\t</message>\r\n"
     "\t\t\t<message name=\"Unused\"/>\r\n"
@@ -103,13 +104,17 @@ const std::string kImportedC = R"xml(    <set name="C">
 )xml";
 
 // What A brings besides itself: D under a free name in G, and the group K
-// with the one message A uses.
+// with the one message A uses. The line break inside <right> is its value,
+// not layout, and stays as the other library wrote it.
 const std::string kMessagesOfA = R"xml(      <message name="D"><left>B0,0A,F1</left></message>
       <message name="D (2)"><left>B0,0B,F1</left></message>
     </messagegroup>
     <messagegroup name="K">
       <message name="Kick">
         <left>99,24,7F</left>
+        <right>)xml"
+                                 "\r\n"
+                                 R"xml(</right>
         <mode>1</mode>
       </message>
     </messagegroup>
