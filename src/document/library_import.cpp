@@ -115,6 +115,13 @@ int ImportReport::count(Action action) const {
 std::string ImportReport::summary(std::string_view language, const std::string& fromFile) const {
     const int imported = count(Action::Added) + count(Action::KeptBoth) + count(Action::Replaced);
     std::string out = textWithAll("import.summary", language, {std::to_string(imported), fromFile});
+    // The names as they stand in the library now, so they can be found.
+    std::string names;
+    for (const Configuration& c : configurations) {
+        if (c.importedAs.empty()) continue;
+        names += (names.empty() ? "" : ", ") + c.importedAs;
+    }
+    if (!names.empty()) out += textWith("import.summary.names", language, names);
     if (const int n = count(Action::KeptBoth))
         out += textWith("import.summary.kept_both", language, std::to_string(n));
     if (const int n = count(Action::Replaced))

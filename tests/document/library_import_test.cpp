@@ -234,7 +234,8 @@ TEST_F(Import, ReportsSharedRenamedAndLeftOut) {
     EXPECT_EQ(o.report.renamedMessages[0].to, "D (2)");
     EXPECT_EQ(o.report.leftOut, std::vector<std::string>{"A: Taste 2"});
     EXPECT_EQ(o.report.summary("en", "other.xml"),
-              "1 configuration(s) imported from other.xml, 1 of them under a new name; 2 message(s) added, 1 "
+              "1 configuration(s) imported from other.xml (A (2)), 1 of them under a new name; 2 message(s) "
+              "added, 1 "
               "shared; 1 element(s) without a message left out");
     // The other library is read, never written.
     EXPECT_EQ(readFile(tmp / "other.xml"), kOther);

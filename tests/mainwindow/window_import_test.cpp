@@ -120,8 +120,10 @@ private slots:
                  (QStringList{"B", "B (2)", "Standard Tarvok NRPN", "Standard Tarvok NRPN (2)", "X"}));
         QCOMPARE(parts(w).CB_Set->currentText(), QStringLiteral("B (2)"));
         QCOMPARE(w->statusBar()->currentMessage(),
-                 QStringLiteral("3 Konfiguration(en) aus friend.xml importiert, davon 2 unter neuem Namen; "
-                                "1 Nachricht(en) neu, 1 mitbenutzt"));
+                 QStringLiteral(
+                     "3 Konfiguration(en) aus friend.xml importiert (B (2), X, Standard Tarvok NRPN (2)), "
+                     "davon 2 unter neuem Namen; "
+                     "1 Nachricht(en) neu, 1 mitbenutzt"));
         QCOMPARE(w->menuEntry(u"Menu_Rueckgaengig_")->text(),
                  QStringLiteral("&Rückgängig: Import von 3 Konfiguration(en) aus 'friend.xml'"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Korvane Editor V3.044 - B (2)"));
