@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "cli_defaults.h"
+#include "cli_import.h"
 #include "cli_json.h"
 #include "cli_library.h"
 #include "cli_ports.h"
@@ -74,9 +75,9 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 // The commands this tool knows, as an unknown one lists them (a test holds
 // this list to the commands of --help).
-constexpr std::string_view kCommands[] = {"ports",    "encode",       "send",      "fetch",
-                                          "compare",  "profile-send", "where",     "list",
-                                          "describe", "export-syx",   "import-syx"};
+constexpr std::string_view kCommands[] = {"ports",    "encode",       "send",       "fetch",
+                                          "compare",  "profile-send", "where",      "list",
+                                          "describe", "export-syx",   "import-syx", "import"};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
@@ -363,6 +364,8 @@ int main(int argc, char** argv) {
     // So have the .syx commands (--motor, --into, --name).
     if (argc > 1 && std::string_view(argv[1]) == "export-syx") return korvane::cli::runExportSyx(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "import-syx") return korvane::cli::runImportSyx(argc, argv);
+    // Importing from another library has options of its own (--from, --on-clash).
+    if (argc > 1 && std::string_view(argv[1]) == "import") return korvane::cli::runImport(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;

@@ -186,6 +186,8 @@ void ScriptedDialogs::clear() {
     texts_.clear();
     files_.clear();
     groups_.clear();
+    items_.clear();
+    clashes_.clear();
 }
 
 void ScriptedDialogs::error(const QString& text) { shown_.push_back({Kind::Error, text, {}, {}, {}}); }

@@ -29,6 +29,14 @@ namespace korvane {
 QString uiLanguage();
 void setUiLanguage(const QString& language);
 
+// The answer to a configuration of an import whose name the library uses.
+struct ClashAnswer {
+    enum class Choice { KeepBoth, Skip, Replace };
+    Choice choice = Choice::KeepBoth;
+    bool forAll = false;  // the same answer for every clash still to come
+    bool operator==(const ClashAnswer&) const = default;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -58,6 +66,13 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(const QString& caption, const QString& folder,
                                             const QString& filter) = 0;
+    // Check boxes, none checked at first: window caption, label, the items.
+    // The checked items in list order on OK, nothing on cancel or close.
+    virtual std::optional<QStringList> chooseItems(const QString& caption, const QString& label,
+                                                   const QStringList& items) = 0;
+    // The question about one clash of an import: its text and the free name
+    // keeping both would give. Nothing on cancel or close.
+    virtual std::optional<ClashAnswer> askClash(const QString& text, const QString& freeName) = 0;
 };
 
 // The dialogs every window uses. Before anything is installed this is a
@@ -93,6 +108,9 @@ public:
                                     const QString& filter) override;
     std::optional<QString> saveFile(const QString& caption, const QString& folder,
                                     const QString& filter) override;
+    std::optional<QStringList> chooseItems(const QString& caption, const QString& label,
+                                           const QStringList& items) override;
+    std::optional<ClashAnswer> askClash(const QString& text, const QString& freeName) override;
 
 private:
     QWidget* owner() const;
@@ -106,7 +124,18 @@ private:
 // answers No / cancel. Every box shown is recorded in shown().
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Error, Info, Message, Question, Prompt, ChooseGroup, OpenFile, SaveFile };
+    enum class Kind {
+        Error,
+        Info,
+        Message,
+        Question,
+        Prompt,
+        ChooseGroup,
+        OpenFile,
+        SaveFile,
+        ChooseItems,
+        Clash
+    };
 
     struct Shown {
         Kind kind;
@@ -124,6 +153,10 @@ public:
     void setNextFile(std::optional<QString> path);
     // Next target-group dialog answered with that text (OK) or cancelled.
     void setNextGroup(std::optional<QString> group);
+    // Next check-box dialog answered with those items checked (OK) or cancelled.
+    void setNextItems(std::optional<QStringList> items);
+    // Next clash question answered so, or cancelled.
+    void setNextClash(std::optional<ClashAnswer> answer);
 
     const std::vector<Shown>& shown() const { return shown_; }
     // Texts of the boxes of one kind, in order.
@@ -144,9 +177,14 @@ public:
                                     const QString& filter) override;
     std::optional<QString> saveFile(const QString& caption, const QString& folder,
                                     const QString& filter) override;
+    std::optional<QStringList> chooseItems(const QString& caption, const QString& label,
+                                           const QStringList& items) override;
+    std::optional<ClashAnswer> askClash(const QString& text, const QString& freeName) override;
 
 private:
     std::vector<Shown> shown_;
+    std::deque<std::optional<QStringList>> items_;
+    std::deque<std::optional<ClashAnswer>> clashes_;
     std::deque<std::optional<QString>> groups_;
     std::deque<bool> answers_;
     std::deque<std::optional<QString>> texts_;

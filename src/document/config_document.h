@@ -160,6 +160,9 @@ public:
     std::vector<DocumentStatus> takeWriteFailures();
 
     bool isLoaded() const { return loaded_; }
+    // The first entity of the file's own that its values use ("" when none):
+    // such a value is held with the reference unresolved.
+    const std::string& customEntity() const { return customEntity_; }
     const std::filesystem::path& fileName() const { return fileName_; }
     pugi::xml_document& xml() { return doc_; }
     const pugi::xml_document& xml() const { return doc_; }

@@ -431,6 +431,12 @@ public:
     // Opening another library file, and the configuration, group and message
     // menus (form_main_library.cpp).
     void Menu_Oeffnen_Click();
+    // Configurations of another library file, with the groups and messages
+    // they use, come into the working one (one undo step).
+    void Menu_Importiere_Konfigurationen_Click();
+    // The window's title: the configuration, and the file when it is not the
+    // working library of the data folder.
+    QString WindowCaption() const;
     void Menu_Neue_Konfiguration_Click();
     void Menu_Dupliziere_Konfiguration_Click();
     void Menu_Umbenenne_Konfiguration_Click();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -16,6 +17,7 @@
 #include "file_io.h"
 #include "form_main.h"
 #include "form_main_texts.h"
+#include "library_import.h"
 #include "library_operations.h"
 
 using namespace korvane;
@@ -200,6 +202,73 @@ void TFormMain::Menu_Oeffnen_Click() {
         text += QStringLiteral("\n\n") +
                 LibraryText("library.open.kept", {QString::fromStdString(XMLkonfig->fileName().string())});
     dialogs().error(text);
+}
+
+QString TFormMain::WindowCaption() const {
+    const QString title = trTextWith("main.caption.config", language, glb_KonfigName);
+    if (!LibraryReady()) return title;
+    const QString file = fromStd(XMLkonfig->fileName().string());
+    const QString working = QFileInfo(workingDocumentPath()).canonicalFilePath();
+    if (!working.isEmpty() && QFileInfo(file).canonicalFilePath() == working) return title;
+    return LibraryText("import.caption.file", {title, QDir::toNativeSeparators(file)});
+}
+
+void TFormMain::Menu_Importiere_Konfigurationen_Click() {
+    if (!LibraryReady()) return;
+    const auto path = dialogs().openFile(LibraryText("import.open.caption"),
+                                         QFileInfo(fromStd(XMLkonfig->fileName().string())).absolutePath(),
+                                         LibraryText("library.open.filter"));
+    if (!path) return;
+    // The other library is read as Open would read it, and only read.
+    ConfigDocument other;
+    const LibraryOutcome opened = openLibrary(other, std8(*path));
+    if (opened.result != LibraryOutcome::Result::Switched) {
+        dialogs().error(fromStd(opened.problem(std8(language))));
+        return;
+    }
+    const std::vector<std::string> names = importableConfigurations(other);
+    const QString fileName = QFileInfo(*path).fileName();
+    if (names.empty()) {
+        dialogs().info(LibraryText("import.choose.empty", {fileName}));
+        return;
+    }
+    QStringList items;
+    for (const std::string& name : names) items << fromStd(name);
+    const auto chosen = dialogs().chooseItems(LibraryText("import.choose.caption"),
+                                              LibraryText("import.choose.prompt", {fileName}), items);
+    if (!chosen || chosen->isEmpty()) return;
+    std::vector<std::string> wanted;
+    for (const QString& name : *chosen) wanted.push_back(std8(name));
+
+    // One question per clash, unless the user answered one "for all".
+    std::optional<ClashChoice> forAll;
+    const ImportOutcome o = importConfigurations(
+        *XMLkonfig, other, wanted, [&](const ImportClash& clash) -> std::optional<ClashChoice> {
+            if (forAll) return forAll;
+            const auto answer = dialogs().askClash(
+                LibraryText("import.clash.question", {fromStd(clash.name)}), fromStd(clash.freeName));
+            if (!answer) return std::nullopt;
+            const ClashChoice choice = answer->choice == ClashAnswer::Choice::KeepBoth ? ClashChoice::KeepBoth
+                                       : answer->choice == ClashAnswer::Choice::Skip   ? ClashChoice::Skip
+                                                                                       : ClashChoice::Replace;
+            if (answer->forAll) forAll = choice;
+            return choice;
+        });
+    const QString summary = fromStd(o.report.summary(std8(language), std8(fileName)));
+    if (!TakeOutcome(o.outcome)) {
+        if (o.outcome.result == LibraryOutcome::Result::Unchanged)
+            ShowStatusNote(o.report.cancelled ? LibraryText("import.status.nothing") : summary);
+        return;
+    }
+    // The first configuration that came in is shown.
+    QString first;
+    for (const auto& c : o.report.configurations)
+        if (!c.importedAs.empty()) {
+            first = fromStd(c.importedAs);
+            break;
+        }
+    ShowConfiguration(first);
+    ShowStatusNote(summary);
 }
 
 // ---------------------------------------------------------------- configurations

@@ -173,7 +173,7 @@ void TFormMain::XML_HoleGruppen() {
 void TFormMain::CB_SetChange() {
     glb_KonfigName = CB_Set->currentText();
     FollowConfigurationChanged();
-    setWindowTitle(trTextWith("main.caption.config", language, glb_KonfigName));
+    setWindowTitle(WindowCaption());
     XML_HoleGruppen();
 
     ShowDescription();

@@ -49,6 +49,8 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
     static constexpr MenuRow rows[] = {
         {Menu, "MenuDatei", nullptr, nullptr, nullptr},
         {Entry, "Menu_Oeffnen_", "MenuDatei", &TFormMain::Menu_Oeffnen_Click, "Ctrl+O"},
+        {Entry, "Menu_Importiere_Konfigurationen_", "MenuDatei",
+         &TFormMain::Menu_Importiere_Konfigurationen_Click, nullptr, "import.menu"},
         {Menu, "Menu_Einstellungen_", "MenuDatei", nullptr, nullptr},
         {Entry, "Menu_Einstellungen_MIDI_", "Menu_Einstellungen_", &TFormMain::Menu_Einstellungen_MIDI_Click,
          nullptr},
