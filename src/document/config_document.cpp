@@ -55,9 +55,10 @@ bool inFileEncoding(FileText utf8, pugi::xml_encoding encoding, bool bom, Shared
         if (!faithful::toLatin1WithReferences(utf8.joined(), latin1)) return false;
         bytes = sharedText(std::move(latin1));
     } else if (bom) {
-        std::vector<FileText::Part> parts{std::make_shared<const std::string>("\xEF\xBB\xBF")};
+        std::vector<FileText::Slice> parts{
+            FileText::Slice(std::make_shared<const std::string>("\xEF\xBB\xBF"))};
         parts.insert(parts.end(), utf8.parts().begin(), utf8.parts().end());
-        bytes = std::make_shared<const FileText>(std::move(parts));
+        bytes = std::make_shared<const FileText>(FileText::fromSlices(std::move(parts)));
     } else {
         bytes = std::make_shared<const FileText>(std::move(utf8));
     }
@@ -262,6 +263,12 @@ DocumentStatus ConfigDocument::adopt(ParsedFile parsed) {
     writer_->bind(fileName, parsed.bytes, parsed.stamp);
     fileBytes_ = std::move(parsed.bytes);
     pieces_.clear();
+    // A UTF-8 file's entries are prepared as stretches of its text where
+    // they are written as it has them.
+    if (parsed.encoding == pugi::encoding_utf8 && fileBytes_ && fileBytes_->parts().size() == 1)
+        pieces_.readFrom(fileBytes_->parts().front().owner, parsed.bom ? 3 : 0);
+    else
+        pieces_.readFrom(nullptr, 0);
     inStep_ = true;
     doc_ = std::move(parsed.doc);
     fileName_ = fileName;
@@ -384,7 +391,7 @@ bool ConfigDocument::preparePieces(std::size_t limit) {
 
 void ConfigDocument::readPiecesBack(const std::vector<pugi::xml_node>& pieces) {
     for (pugi::xml_node piece : pieces) {
-        const std::string* text = pieces_.textOf(piece);
+        const std::optional<std::string_view> text = pieces_.textOf(piece);
         if (!text) continue;
         pugi::xml_document part;
         if (!part.load_buffer(text->data(), text->size(), kParseFlags, pugi::encoding_utf8)) continue;

@@ -5,32 +5,47 @@
 
 namespace korvane {
 
+FileText::Slice::Slice(Part whole) : owner(std::move(whole)) {
+    if (owner) bytes = *owner;
+}
+
+FileText::Slice::Slice(Part from, std::size_t offset, std::size_t count) : owner(std::move(from)) {
+    if (owner) bytes = std::string_view(*owner).substr(offset, count);
+}
+
 FileText::FileText(std::string whole) : size_(whole.size()) {
-    if (!whole.empty()) parts_.push_back(std::make_shared<const std::string>(std::move(whole)));
+    if (!whole.empty()) parts_.emplace_back(std::make_shared<const std::string>(std::move(whole)));
 }
 
 FileText::FileText(std::vector<Part> parts) {
+    std::vector<Slice> slices(parts.begin(), parts.end());
+    *this = fromSlices(std::move(slices));
+}
+
+FileText FileText::fromSlices(std::vector<Slice> slices) {
     // Empty parts carry nothing; dropping them keeps the comparison's walk
     // from stepping on a part it cannot advance through.
-    parts_.reserve(parts.size());
-    for (Part& p : parts) {
-        if (!p || p->empty()) continue;
-        size_ += p->size();
-        parts_.push_back(std::move(p));
+    FileText text;
+    text.parts_.reserve(slices.size());
+    for (Slice& s : slices) {
+        if (!s.held() || s.bytes.empty()) continue;
+        text.size_ += s.bytes.size();
+        text.parts_.push_back(std::move(s));
     }
+    return text;
 }
 
 std::vector<std::string_view> FileText::views() const {
     std::vector<std::string_view> out;
     out.reserve(parts_.size());
-    for (const Part& p : parts_) out.emplace_back(*p);
+    for (const Slice& p : parts_) out.push_back(p.bytes);
     return out;
 }
 
 std::string FileText::joined() const {
     std::string out;
     out.reserve(size_);
-    for (const Part& p : parts_) out += *p;
+    for (const Slice& p : parts_) out += p.bytes;
     return out;
 }
 
@@ -39,9 +54,9 @@ bool operator==(const FileText& a, const FileText& b) {
     std::size_t i = 0, j = 0;    // the parts the walk stands in
     std::size_t at = 0, bt = 0;  // how far into them
     while (i < a.parts_.size() && j < b.parts_.size()) {
-        const std::string& pa = *a.parts_[i];
-        const std::string& pb = *b.parts_[j];
-        if (at == 0 && bt == 0 && &pa == &pb) {
+        const std::string_view pa = a.parts_[i].bytes;
+        const std::string_view pb = b.parts_[j].bytes;
+        if (at == 0 && bt == 0 && pa.data() == pb.data() && pa.size() == pb.size()) {
             ++i;
             ++j;
             continue;
@@ -65,9 +80,9 @@ bool operator==(const FileText& a, const FileText& b) {
 bool operator==(const FileText& a, std::string_view b) {
     if (a.size_ != b.size()) return false;
     std::size_t at = 0;
-    for (const FileText::Part& p : a.parts_) {
-        if (b.compare(at, p->size(), *p) != 0) return false;
-        at += p->size();
+    for (const FileText::Slice& p : a.parts_) {
+        if (b.compare(at, p.bytes.size(), p.bytes) != 0) return false;
+        at += p.bytes.size();
     }
     return true;
 }

@@ -15,14 +15,27 @@ namespace korvane {
 class FileText {
 public:
     using Part = std::shared_ptr<const std::string>;
+    // A stretch of a part's bytes, kept alive with it: the entries of a
+    // library read from a file are stretches of the file's text, so that
+    // they and the file's text are one copy in memory, not two.
+    struct Slice {
+        Part owner;
+        std::string_view bytes;
+
+        Slice() = default;
+        Slice(Part whole);  // NOLINT(google-explicit-constructor): a part is a slice of itself
+        Slice(Part from, std::size_t offset, std::size_t count);
+        bool held() const noexcept { return owner != nullptr; }
+    };
 
     FileText() = default;
     explicit FileText(std::string whole);
     explicit FileText(std::vector<Part> parts);
+    static FileText fromSlices(std::vector<Slice> slices);
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    const std::vector<Part>& parts() const noexcept { return parts_; }
+    const std::vector<Slice>& parts() const noexcept { return parts_; }
     // The parts as views, in order, for writing them out one after another.
     std::vector<std::string_view> views() const;
     // The whole text as one string (a copy).
@@ -33,7 +46,7 @@ public:
     friend bool operator==(const FileText& a, std::string_view b);
 
 private:
-    std::vector<Part> parts_;
+    std::vector<Slice> parts_;
     std::size_t size_ = 0;
 };
 

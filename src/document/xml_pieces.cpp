@@ -1,5 +1,7 @@
 #include "xml_pieces.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "xml_encoding.h"
@@ -18,6 +20,26 @@ std::string printed(pugi::xml_node node) {
     Collect out;
     node.print(out, "", kSaveFlags, pugi::encoding_utf8);
     return std::move(out.bytes);
+}
+
+// The length of node's text when the text stands in source at offset at;
+// npos when it does not.
+std::size_t sameTextAt(pugi::xml_node node, std::string_view source, std::size_t at) {
+    struct Compare : pugi::xml_writer {
+        std::string_view rest;
+        std::size_t length = 0;
+        bool same = true;
+        void write(const void* data, std::size_t size) override {
+            if (!same) return;
+            if (rest.size() - length < size || std::memcmp(rest.data() + length, data, size) != 0)
+                same = false;
+            else
+                length += size;
+        }
+    } out;
+    out.rest = source.substr(std::min(at, source.size()));
+    node.print(out, "", kSaveFlags, pugi::encoding_utf8);
+    return out.same ? out.length : std::string_view::npos;
 }
 
 // The start tag of an element with children, as the writer writes it: the
@@ -56,20 +78,55 @@ PieceCache::Piece PieceCache::make(pugi::xml_node n, bool split) {
     return p;
 }
 
+void PieceCache::readFrom(const FileText::Part& source, std::size_t start) {
+    source_ = source;
+    sourceStart_ = start;
+}
+
 bool PieceCache::prepare(const pugi::xml_document& doc, std::size_t limit) {
     std::size_t made = 0;
+    // Where the text of the next piece stands in the source, as long as
+    // every piece before it had the source's text; npos once one had not.
+    const FileText::Part source = source_.lock();
+    constexpr std::size_t lost = std::string_view::npos;
+    std::size_t at = source ? sourceStart_ : lost;
+    auto follow = [&](const FileText::Slice& s) {
+        if (at == lost) return;
+        const std::string_view text(*source);
+        // A stretch of the source is known to stand where it stands; only
+        // a piece of text of its own needs comparing.
+        if (s.owner == source && s.bytes.data() == text.data() + at)
+            at += s.bytes.size();
+        else if (text.substr(std::min(at, text.size()), s.bytes.size()) == s.bytes)
+            at += s.bytes.size();
+        else
+            at = lost;
+    };
     // False once the limit stops the walk.
     auto visit = [&](pugi::xml_node n, int depth, auto& self) -> bool {
         const void* key = n.internal_object();
         auto held = pieces_.find(key);
         if (held == pieces_.end()) {
             if (made == limit) return false;
-            held = pieces_.emplace(key, make(n, depth < 2 && splittable(n))).first;
+            const bool split = depth < 2 && splittable(n);
+            std::optional<Piece> piece;
+            if (!split && at != lost) {
+                // Compared while it is written, so that an entry that is as
+                // the file has it costs no memory of its own.
+                const std::size_t length = sameTextAt(n, *source, at);
+                if (length != lost) piece = Piece{{}, FileText::Slice(source, at, length)};
+            }
+            held = pieces_.emplace(key, piece ? std::move(*piece) : make(n, split)).first;
             ++made;
         }
-        if (!held->second.open) return true;
+        if (!held->second.open.held()) {
+            follow(held->second.text);
+            return true;
+        }
+        follow(held->second.open);
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
             if (!self(c, depth + 1, self)) return false;
+        follow(held->second.text);
         return true;
     };
     for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling())
@@ -93,7 +150,7 @@ FileText PieceCache::write(const pugi::xml_document& doc, const std::vector<pugi
         const void* key = n.internal_object();
         auto old = pieces_.find(key);
         Piece& p = next[key];
-        if (old != pieces_.end() && !dirty.count(key) && (old->second.open != nullptr) == split)
+        if (old != pieces_.end() && !dirty.count(key) && old->second.open.held() == split)
             p = std::move(old->second);
         else
             p = make(n, split);
@@ -102,7 +159,7 @@ FileText PieceCache::write(const pugi::xml_document& doc, const std::vector<pugi
     auto emit = [&](pugi::xml_node n, int depth, auto& self) -> void {
         const bool split =
             depth < 2 && (pieces_.count(n.internal_object()) && !dirty.count(n.internal_object())
-                              ? pieces_.at(n.internal_object()).open != nullptr
+                              ? pieces_.at(n.internal_object()).open.held()
                               : splittable(n));
         const Piece& p = take(n, split);
         if (!split) {
@@ -119,12 +176,12 @@ FileText PieceCache::write(const pugi::xml_document& doc, const std::vector<pugi
     for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling())
         emit(top, top == doc.document_element() ? 0 : 2, emit);
 
-    std::vector<FileText::Part> parts;
+    std::vector<FileText::Slice> parts;
     parts.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         parts.push_back(isOpen[i] ? order[i]->open : order[i]->text);
     pieces_ = std::move(next);
-    return FileText(std::move(parts));
+    return FileText::fromSlices(std::move(parts));
 }
 
 pugi::xml_node PieceCache::pieceOf(pugi::xml_node node, const pugi::xml_document& doc) {
@@ -136,9 +193,10 @@ pugi::xml_node PieceCache::pieceOf(pugi::xml_node node, const pugi::xml_document
     return {};
 }
 
-const std::string* PieceCache::textOf(pugi::xml_node piece) const {
+std::optional<std::string_view> PieceCache::textOf(pugi::xml_node piece) const {
     auto it = pieces_.find(piece.internal_object());
-    return it == pieces_.end() || it->second.open ? nullptr : it->second.text.get();
+    if (it == pieces_.end() || it->second.open.held()) return std::nullopt;
+    return it->second.text.bytes;
 }
 
 void PieceCache::replaced(pugi::xml_node piece, pugi::xml_node fresh) {

@@ -7,8 +7,10 @@
 // together is byte for byte what writing the whole document gives.
 
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,12 +31,17 @@ public:
     // is held. Called while the program waits for the user, a large
     // document's first edit then costs no more than later ones.
     bool prepare(const pugi::xml_document& doc, std::size_t limit);
+    // The text the document was read from (UTF-8, the document's text from
+    // offset start on). A piece prepared whose text is the same as the
+    // stretch of it where the piece stands is kept as that stretch rather
+    // than as a copy; the source is not kept alive for this.
+    void readFrom(const FileText::Part& source, std::size_t start);
     // The entry two levels below the root element that holds node (the
     // node itself when it is one); empty when node is no such entry or lies
     // above them.
     static pugi::xml_node pieceOf(pugi::xml_node node, const pugi::xml_document& doc);
-    // The text last written of a piece; nullptr when none is held.
-    const std::string* textOf(pugi::xml_node piece) const;
+    // The text last written of a piece; nothing when none is held.
+    std::optional<std::string_view> textOf(pugi::xml_node piece) const;
     // The piece was replaced by fresh, whose text is the same.
     void replaced(pugi::xml_node piece, pugi::xml_node fresh);
     // Forgets every piece (after the document was read again, or changed in
@@ -44,11 +51,13 @@ public:
 
 private:
     struct Piece {
-        FileText::Part open;  // the start tag of an element whose children are pieces
-        FileText::Part text;  // the whole text of a leaf piece, or the end tag
+        FileText::Slice open;  // the start tag of an element whose children are pieces
+        FileText::Slice text;  // the whole text of a leaf piece, or the end tag
     };
     static Piece make(pugi::xml_node n, bool split);
     std::unordered_map<const void*, Piece> pieces_;
+    std::weak_ptr<const std::string> source_;
+    std::size_t sourceStart_ = 0;
 };
 
 }  // namespace korvane::faithful

@@ -37,6 +37,10 @@ const char* const kLayouts[] = {
     "\xEF\xBB\xBF<korvane><sets><set name=\"A\"/><set name=\"B\"/></sets><messagegroups>"
     "<messagegroup name=\"G\"><message name=\"M1\"/><message name=\"M2\"/></messagegroup>"
     "</messagegroups></korvane>",
+    // Entries spelt otherwise than the writer spells them.
+    "<korvane>\n <sets>\n  <set name='A'/>\n  <set name=\"B\" description=\"&#x78;\"/>\n </sets>\n"
+    " <messagegroups><messagegroup name=\"G\"><message name=\"M1\"/><message name=\"M2\"/></messagegroup>"
+    "</messagegroups>\n</korvane>\n",
 };
 
 // One edit as the window makes it: it changes the document and returns the
@@ -111,6 +115,38 @@ TEST(DocumentCommit, NamedChangesWriteWhatSaveAndReloadWrites) {
             ASSERT_EQ(readFile(tmp / "named.xml"), readFile(tmp / "whole.xml"));
             EXPECT_EQ(c.after->joined(), readFile(tmp / "whole.xml"));
         }
+    }
+}
+
+// An entry prepared for saving that is written as the file has it is kept
+// as a stretch of the text read from the file, not as a copy: a library with
+// a long description holds it once for its file and its saves, not twice.
+TEST(DocumentCommit, PreparedEntriesShareTheTextReadFromTheFile) {
+    const std::string longSet = "    <set name=\"B\" description=\"" + std::string(100000, 'x') + "\"/>\n";
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<korvane>\n  <sets>\n    <set name=\"A\"/>\n";
+    const std::string tail =
+        "  </sets>\n  <messagegroups>\n    <messagegroup name=\"G\"><message name=\"M1\"/>"
+        "<message name=\"M2\"/></messagegroup>\n  </messagegroups>\n</korvane>\n";
+    const std::string files[] = {
+        head + longSet + tail, "\xEF\xBB\xBF" + head + longSet + tail,
+        head + longSet + "    <set name='C'/>\n" + tail,  // spelt otherwise after the long entry
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 8) + "..." + file.substr(file.size() - 150));
+        TempFolder tmp;
+        writeFile(tmp / "d.xml", file);
+        ConfigDocument doc;
+        ASSERT_TRUE(doc.load(tmp / "d.xml").ok());
+        ASSERT_TRUE(doc.preparePieces(1000));
+        const ConfigDocument::Commit c = doc.commit(assign(doc, "A", "Fader 1", "M1"), true);
+        ASSERT_TRUE(c.status.ok()) << c.status.message("en");
+        ASSERT_EQ(c.before->parts().size(), 1u);
+        std::size_t shared = 0;
+        for (const FileText::Slice& part : c.after->parts())
+            if (part.owner == c.before->parts().front().owner) shared += part.bytes.size();
+        EXPECT_GE(shared, longSet.size());
+        EXPECT_EQ(readFile(tmp / "d.xml"), c.after->joined());
     }
 }
 

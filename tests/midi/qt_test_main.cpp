@@ -1,14 +1,18 @@
 // GoogleTest main with a Qt application object, so that the ports' posted
-// notifications can be delivered by processing events.
+// notifications can be delivered by processing events, and a temporary home
+// for the settings the windows and ports keep.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include "temporary_home.h"
 
 #ifdef KORVANE_TEST_WIDGETS
 #include <QApplication>
 #endif
 
 int main(int argc, char** argv) {
+    const korvane::testing::TemporaryHome home;
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef KORVANE_TEST_WIDGETS
     qputenv("QT_QPA_PLATFORM", "offscreen");

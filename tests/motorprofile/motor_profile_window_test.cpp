@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,10 @@ QSettings settings() {
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Each activation remembers the profile in the settings: they must
+        // be the test's own, never the user's.
+        ASSERT_FALSE(settings().fileName().startsWith(QDir::homePath() + QStringLiteral("/.config/")))
+            << settings().fileName().toStdString();
         setUiLanguage(QStringLiteral("de"));
         writeFile(file(), kFile);
         settings().remove(QStringLiteral("Motorprofil"));

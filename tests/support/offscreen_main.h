@@ -5,14 +5,13 @@
 // ctest.
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include "temporary_home.h"
 
 #define KORVANE_OFFSCREEN_TEST_MAIN(TestClass)                                                       \
     int main(int argc, char** argv) {                                                                \
-        QTemporaryDir home;                                                                          \
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());                  \
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());              \
+        const korvane::testing::TemporaryHome home;                                                  \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
         QApplication app(argc, argv);                                                                \
         TestClass test;                                                                              \
