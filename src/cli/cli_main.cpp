@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli_compare_with.h"
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
     // The motor profile command has options of its own (--commit).
     if (argc > 1 && std::string_view(argv[1]) == "profile-send")
         return korvane::cli::runProfileSend(argc, argv);
+    // Comparing two configurations needs no device and takes --with.
+    if (korvane::cli::isCompareWith(argc, argv)) return korvane::cli::runCompareWith(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false;
@@ -284,7 +287,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             // Every command first, then the exit codes of all of them.
-            std::cout << tx("program.cli.help");
+            std::cout << tx("program.cli.help") << tx("overview.cli.help");
             return kOk;
         } else if (arg == "--version") {
             std::cout << "korvane " << kVersion << "\n";

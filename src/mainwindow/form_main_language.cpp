@@ -104,6 +104,7 @@ void TFormMain::Lokalisierung(const QString& code) {
 void TFormMain::SwitchLanguage(const QString& code) {
     Lokalisierung(code);
     language = code;
+    OverviewChanged();
     UpdateConnectionStatus();
     HinweiseErzeugen();
     // The captions over the templates were set from the old language when

@@ -118,6 +118,7 @@ void TFormMain::RefreshLists() {
         Selektiere(LastElement);
     else
         ShowListedMessage();
+    OverviewChanged();
 }
 
 void TFormMain::ShowListedMessage() {
