@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <memory>
 
+#include "configuration_overview.h"
 #include "form_main.h"
 #include "form_main_access.h"
 #include "form_overview.h"
@@ -40,16 +41,37 @@ TFormMain& window() {
     return *w;
 }
 
-// The overview's own share of an edit: the 64 rows read and shown again.
+// The overview's own share of an edit: after fader 6 got another message
+// (not timed), the 64 rows read again, the changed one shown and painted.
 void BM_OverviewUpdate(benchmark::State& state) {
     TFormMain& w = window();
+    w.ElementClicked(parts(w).EingabeElemente[5]);
+    if (parts(w).CB_MessageName->count() < 2) {
+        state.SkipWithError("the group has fewer than two messages");
+        return;
+    }
+    int index = 0;
     for (auto _ : state) {
-        w.OverviewChanged();
+        state.PauseTiming();
+        index = 1 - index;
+        parts(w).CB_MessageName->setCurrentIndex(index);
+        w.CB_MessageNameChange();
+        state.ResumeTiming();
         QApplication::processEvents();
     }
     state.SetLabel("1000 configurations, 10000 messages");
 }
-BENCHMARK(BM_OverviewUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewUpdate)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The part without a window: the 64 rows read from the document.
+void BM_SummarizeConfiguration(benchmark::State& state) {
+    TFormMain& w = window();
+    const std::string name = parts(w).CB_Set->currentText().toStdString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            korvane::message::summarizeConfiguration(TFormMainTestAccess::document(w), name, "en"));
+}
+BENCHMARK(BM_SummarizeConfiguration)->Unit(benchmark::kMillisecond);
 
 // A whole edit with the overview open: fader 6 switched between two
 // messages of its group, saved, map and overview updated.

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QTableView>
+#include <QTimer>
 
 #include "configuration_overview.h"
 #include "dialogs.h"
@@ -31,16 +32,20 @@ void TFormMain::Menu_Overview_Click() {
 }
 
 void TFormMain::OverviewChanged() {
-    OverviewStale = true;
     // A hidden overview costs nothing per edit; it reads the configuration
-    // when it is shown again.
-    if (FormOverview && FormOverview->isVisible()) RefreshOverview();
+    // when it is shown again. A shown one reads it once the edit's handler
+    // has returned, so an edit that saves several times is read once.
+    if (OverviewStale) return;
+    OverviewStale = true;
+    if (FormOverview && FormOverview->isVisible())
+        QTimer::singleShot(0, FormOverview, [this] {
+            if (OverviewStale && FormOverview->isVisible()) RefreshOverview();
+        });
 }
 
 void TFormMain::RefreshOverview() {
     if (!FormOverview) return;
     OverviewStale = false;
-    FormOverview->Lokalisierung(language);
     message::ConfigurationSummary rows{};
     for (int n = 0; n < kElementCount; ++n) rows[static_cast<std::size_t>(n)].element = n;
     if (XMLkonfig && XMLkonfig->isLoaded())

@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "element_catalogue.h"
 #include "form_main_texts.h"
@@ -48,6 +49,12 @@ public:
                 state_ = static_cast<int>(ElementSummary::State::Dangling);
         }
         invalidateFilter();
+    }
+
+    // A cell too narrow for its text shows it whole as its tool tip.
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::ToolTipRole) return QSortFilterProxyModel::data(index, Qt::DisplayRole);
+        return QSortFilterProxyModel::data(index, role);
     }
 
 protected:
@@ -148,18 +155,28 @@ void TFormOverview::setRows(const korvane::message::ConfigurationSummary& rows, 
     using State = ElementSummary::State;
     const std::string lang = language.toStdString();
     const QString none = trText("main.keine_zuordnung", language);
-    // The cells are changed in place and the view redrawn once: a new model
-    // per edit would lose the user's sorting, scroll position and row.
+    // Only the cells that changed are written, and the view hears of the
+    // rows between the first and the last changed one: an edit changes one
+    // row, and a new model per edit would lose the user's sorting, scroll
+    // position and row.
     const bool blocked = model_->blockSignals(true);
+    int firstChanged = 64, lastChanged = -1;
     for (const ElementSummary& e : rows) {
         const int r = e.element;
         auto set = [&](int column, const QString& text, const QVariant& sortKey = {}) {
             QStandardItem* item = model_->item(r, column);
+            if (item->text() == text && item->data(kSortRole).isValid()) return;
             item->setText(text);
             item->setData(sortKey.isValid() ? sortKey : QVariant(text.toLower()), kSortRole);
+            firstChanged = std::min(firstChanged, r);
+            lastChanged = std::max(lastChanged, r);
         };
         set(ColElement, fromStd(korvane::Translate(korvane::Wie_lautet_EingabeElementName(r), lang)), r);
-        model_->item(r, ColElement)->setData(static_cast<int>(e.state), kStateRole);
+        if (model_->item(r, ColElement)->data(kStateRole) != static_cast<int>(e.state)) {
+            model_->item(r, ColElement)->setData(static_cast<int>(e.state), kStateRole);
+            firstChanged = std::min(firstChanged, r);
+            lastChanged = std::max(lastChanged, r);
+        }
         set(ColGroup, fromStd(e.group));
         set(ColMessage, fromStd(e.message));
         QString label = fromStd(e.label);
@@ -172,15 +189,15 @@ void TFormOverview::setRows(const korvane::message::ConfigurationSummary& rows, 
             brush = QBrush(QColor(200, 40, 30));
         }
         set(ColLabel, label);
-        model_->item(r, ColLabel)->setForeground(brush);
+        if (model_->item(r, ColLabel)->foreground() != brush) model_->item(r, ColLabel)->setForeground(brush);
         set(ColSentence, fromStd(e.sentence));
-        model_->item(r, ColSentence)->setToolTip(fromStd(e.sentence));
         set(ColMode, fromStd(e.mode));
         set(ColRange, fromStd(e.range));
     }
     model_->blockSignals(blocked);
-    emit model_->dataChanged(model_->index(0, 0), model_->index(63, ColCount - 1));
-    proxy_->invalidate();
+    // One signal for the changed rows: the filter and the sorting follow it.
+    if (lastChanged >= 0)
+        emit model_->dataChanged(model_->index(firstChanged, 0), model_->index(lastChanged, ColCount - 1));
     updateCount();
 }
 
@@ -191,11 +208,9 @@ void TFormOverview::setComparison(const std::array<QString, 64>& lines) {
         const QString& line = lines[static_cast<std::size_t>(r)];
         item->setText(line);
         item->setData(line.toLower(), kSortRole);
-        item->setToolTip(line);
     }
     model_->blockSignals(blocked);
     emit model_->dataChanged(model_->index(0, ColCompare), model_->index(63, ColCompare));
-    proxy_->invalidate();
     TableOverview->setColumnHidden(ColCompare, false);
 }
 
@@ -291,10 +306,10 @@ TFormWhereUsed::TFormWhereUsed(QWidget* parent) : QWidget(parent, Qt::Window) {
 void TFormWhereUsed::show(const QString& group, const QString& message,
                           const std::vector<korvane::message::Use>& uses, const QString& language) {
     const std::string lang = language.toStdString();
-    setWindowTitle(message.isEmpty() ? trTextWith("overview.whereUsed.titleGroup", language, group)
-                                     : trTextWith("overview.whereUsed.titleMessage", language, message));
-    BtWhereUsedGoTo->setText(trText("overview.whereUsed.goTo", language));
-    BtWhereUsedClose->setText(trText("overview.whereUsed.close", language));
+    group_ = group;
+    message_ = message;
+    count_ = static_cast<int>(uses.size());
+    Lokalisierung(language);
     ListWhereUsed->clear();
     for (const korvane::message::Use& use : uses) {
         const QString element =
@@ -309,15 +324,22 @@ void TFormWhereUsed::show(const QString& group, const QString& message,
         item->setData(Qt::UserRole, fromStd(use.configuration));
         item->setData(Qt::UserRole + 1, use.element);
     }
-    LbWhereUsed->setText(uses.empty() ? trText("overview.whereUsed.none", language)
-                                      : trTextWith("overview.whereUsed.count", language,
-                                                   QString::number(static_cast<qsizetype>(uses.size()))));
     BtWhereUsedGoTo->setEnabled(!uses.empty());
     if (!uses.empty()) ListWhereUsed->setCurrentRow(0);
     QWidget::show();
     raise();
     activateWindow();
     ListWhereUsed->setFocus();
+}
+
+void TFormWhereUsed::Lokalisierung(const QString& language) {
+    setWindowTitle(message_.isEmpty() ? trTextWith("overview.whereUsed.titleGroup", language, group_)
+                                      : trTextWith("overview.whereUsed.titleMessage", language, message_));
+    BtWhereUsedGoTo->setText(trText("overview.whereUsed.goTo", language));
+    BtWhereUsedClose->setText(trText("overview.whereUsed.close", language));
+    LbWhereUsed->setText(count_ == 0
+                             ? trText("overview.whereUsed.none", language)
+                             : trTextWith("overview.whereUsed.count", language, QString::number(count_)));
 }
 
 void TFormWhereUsed::goToCurrent() {

@@ -85,6 +85,8 @@ public:
     void show(const QString& group, const QString& message, const std::vector<korvane::message::Use>& uses,
               const QString& language);
     std::function<void(const QString& configuration, int element)> goTo;
+    // Title, note and buttons in the language; the list keeps its entries.
+    void Lokalisierung(const QString& language);
 
     QListWidget* ListWhereUsed = nullptr;
     QLabel* LbWhereUsed = nullptr;
@@ -93,4 +95,7 @@ public:
 
 private:
     void goToCurrent();
+    QString group_;
+    QString message_;
+    int count_ = 0;
 };

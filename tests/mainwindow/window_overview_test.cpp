@@ -59,7 +59,10 @@ struct Rig {
     void choose(const QString& configuration) {
         parts(w).CB_Set->setCurrentIndex(parts(w).CB_Set->findText(configuration));
         w->CB_SetChange();
+        settle();
     }
+    // The overview reads the configuration once the handler has returned.
+    static void settle() { QCoreApplication::processEvents(); }
     TFormOverview& overview() { return *w->OverviewWindow(); }
     QAbstractItemModel* rows() { return overview().TableOverview->model(); }
     // The text in a column of the row that shows the element's name.
@@ -121,6 +124,7 @@ private slots:
         parts(rig.w).CB_MessageName->setCurrentIndex(
             parts(rig.w).CB_MessageName->findText(QStringLiteral("Pan")));
         rig.w->CB_MessageNameChange();
+        rig.settle();
         QCOMPARE(rig.cell("Fader 2", TFormOverview::ColLabel), QStringLiteral("CC 10 · ch 2"));
         QCOMPARE(rig.overview().currentElement(), 1);
 
@@ -128,6 +132,7 @@ private slots:
         rig.choose(QStringLiteral("Zwei"));
         QCOMPARE(rig.cell("Fader 3", TFormOverview::ColLabel), QStringLiteral("not in use"));
         rig.w->Menu_Sprache_Deutsch_Click();
+        rig.settle();
         QCOMPARE(rig.cell("Taste 1", TFormOverview::ColLabel), QStringLiteral("C3 · Kan. 1"));
         QCOMPARE(rig.rows()->headerData(TFormOverview::ColGroup, Qt::Horizontal).toString(),
                  QStringLiteral("Gruppe"));
