@@ -277,7 +277,7 @@ public:
                                                          {std::to_string(differing), other.toStdString()}));
         showDifferences(difference.elements, hints, lines, status);
         showLegend(trText("overview.legend.onlyThis", w_.language),
-                   trTextWith("overview.legend.onlyOther", w_.language, other));
+                   trText("overview.legend.onlyOther", w_.language));
     }
 
 protected:
@@ -417,6 +417,7 @@ private:
         entry(S::OnlySecond, onlySecond);
         entry(S::Neither, trText("overview.legend.neither", w_.language));
         w_.lbCompareLegend->setText(html);
+        w_.lbCompareLegend->setToolTip(trText("overview.legend.ends", w_.language));
         w_.lbCompareLegend->show();
     }
 

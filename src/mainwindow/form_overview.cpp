@@ -115,7 +115,10 @@ TFormOverview::TFormOverview(QWidget* parent) : QWidget(parent, Qt::Window) {
     TableOverview->setWordWrap(false);
     TableOverview->verticalHeader()->hide();
     TableOverview->verticalHeader()->setDefaultSectionSize(22);
-    TableOverview->horizontalHeader()->setStretchLastSection(true);
+    // The meaning takes the room that is left; the short columns fit their
+    // contents when the rows are first shown.
+    TableOverview->horizontalHeader()->setStretchLastSection(false);
+    TableOverview->horizontalHeader()->setSectionResizeMode(ColSentence, QHeaderView::Stretch);
     TableOverview->setColumnHidden(ColCompare, true);
 
     auto* top = new QHBoxLayout;
@@ -198,6 +201,11 @@ void TFormOverview::setRows(const korvane::message::ConfigurationSummary& rows, 
     // One signal for the changed rows: the filter and the sorting follow it.
     if (lastChanged >= 0)
         emit model_->dataChanged(model_->index(firstChanged, 0), model_->index(lastChanged, ColCount - 1));
+    if (!sized_) {
+        sized_ = true;
+        for (int c = 0; c < ColCount; ++c)
+            if (c != ColSentence) TableOverview->resizeColumnToContents(c);
+    }
     updateCount();
 }
 
@@ -212,6 +220,7 @@ void TFormOverview::setComparison(const std::array<QString, 64>& lines) {
     model_->blockSignals(blocked);
     emit model_->dataChanged(model_->index(0, ColCompare), model_->index(63, ColCompare));
     TableOverview->setColumnHidden(ColCompare, false);
+    TableOverview->resizeColumnToContents(ColCompare);
 }
 
 void TFormOverview::clearComparison() {

@@ -72,6 +72,7 @@ private:
     QStandardItemModel* model_ = nullptr;
     QSortFilterProxyModel* proxy_ = nullptr;
     bool quiet_ = false;  // while the row follows the map
+    bool sized_ = false;  // the columns fit their contents once
 };
 
 // Where a group or message is used: one entry per configuration and

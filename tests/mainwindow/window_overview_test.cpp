@@ -180,7 +180,7 @@ private slots:
         QVERIFY(parts(rig.w).lbDeviceCompare->text().startsWith(
             QStringLiteral("2 elements differ from \"Zwei\"")));
         QVERIFY(parts(rig.w).lbCompareLegend && parts(rig.w).lbCompareLegend->isVisible());
-        QVERIFY(parts(rig.w).lbCompareLegend->text().contains(QStringLiteral("only &quot;Zwei&quot;")));
+        QVERIFY(parts(rig.w).lbCompareLegend->text().contains(QStringLiteral("only the other")));
         QVERIFY(!rig.overview().TableOverview->isColumnHidden(TFormOverview::ColCompare));
         QCOMPARE(rig.cell("Fader 2", TFormOverview::ColCompare),
                  QStringLiteral("Eins: CC 7 · ch 1 — Zwei: CC 10 · ch 2"));
