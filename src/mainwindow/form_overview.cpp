@@ -119,6 +119,9 @@ TFormOverview::TFormOverview(QWidget* parent) : QWidget(parent, Qt::Window) {
     // contents when the rows are first shown.
     TableOverview->horizontalHeader()->setStretchLastSection(false);
     TableOverview->horizontalHeader()->setSectionResizeMode(ColSentence, QHeaderView::Stretch);
+    // The comparison stands beside what the element sends, where the eye
+    // is; behind the stretching meaning it would lie outside the window.
+    TableOverview->horizontalHeader()->moveSection(ColCompare, ColLabel + 1);
     TableOverview->setColumnHidden(ColCompare, true);
 
     auto* top = new QHBoxLayout;

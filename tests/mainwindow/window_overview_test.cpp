@@ -182,6 +182,9 @@ private slots:
         QVERIFY(parts(rig.w).lbCompareLegend && parts(rig.w).lbCompareLegend->isVisible());
         QVERIFY(parts(rig.w).lbCompareLegend->text().contains(QStringLiteral("only the other")));
         QVERIFY(!rig.overview().TableOverview->isColumnHidden(TFormOverview::ColCompare));
+        // Beside what the element sends, inside the window.
+        QCOMPARE(rig.overview().TableOverview->horizontalHeader()->visualIndex(TFormOverview::ColCompare),
+                 TFormOverview::ColLabel + 1);
         QCOMPARE(rig.cell("Fader 2", TFormOverview::ColCompare),
                  QStringLiteral("Eins: CC 7 · ch 1 — Zwei: CC 10 · ch 2"));
 
