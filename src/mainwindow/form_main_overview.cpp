@@ -116,6 +116,9 @@ void TFormMain::GoToElement(const QString& configuration, int element) {
     ClearMoreSelected();
     Selektiere(Get_EingabeElement_By_Number(element));
     OverviewShowSelection();
+    // The user came from the list; the element is to be worked on here.
+    raise();
+    activateWindow();
 }
 
 void TFormMain::Menu_Compare_With_Configuration_Click() {
