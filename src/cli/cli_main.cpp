@@ -35,6 +35,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli_compare_with.h"
 #include "cli_defaults.h"
 #include "cli_import.h"
 #include "cli_json.h"
@@ -87,7 +88,10 @@ int usage(const std::string& problem) {
 // The help: every command, then how the everyday defaults work, then the
 // exit codes of all of them.
 std::string helpText() {
-    const std::string commands = tx("program.cli.help");
+    // Commands that came later add their lines to the list of commands.
+    std::string commands = tx("program.cli.help");
+    const auto listEnd = commands.find("\n\n");
+    commands.insert(listEnd == std::string::npos ? commands.size() : listEnd + 1, tx("overview.cli.help"));
     const std::string everyday = tx("cli2.help");
     const auto gap = commands.find("\n\n");
     if (gap == std::string::npos) return commands + "\n" + everyday;
@@ -366,6 +370,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "import-syx") return korvane::cli::runImportSyx(argc, argv);
     // Importing from another library has options of its own (--from, --on-clash).
     if (argc > 1 && std::string_view(argv[1]) == "import") return korvane::cli::runImport(argc, argv);
+    // Comparing two configurations needs no device and takes --with.
+    if (korvane::cli::isCompareWith(argc, argv)) return korvane::cli::runCompareWith(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;

@@ -12,6 +12,7 @@
 #include "cli_ports.h"
 #include "config_document.h"
 #include "config_encoder.h"
+#include "device_difference.h"
 #include "device_dump.h"
 #include "device_fetch.h"
 #include "element_catalogue.h"
@@ -218,7 +219,9 @@ int cmdCompare(int argc, char** argv, const std::string& documentPath, const std
     if (auto* code = std::get_if<int>(&fetched)) return *code;
 
     const DeviceDump& dump = std::get<FetchResult>(fetched).dump;
-    const ConfigComparison comparison = compareWithDevice(std::get<EncodeResult>(encoded).packets, dump);
+    const auto& libraryPackets = std::get<EncodeResult>(encoded).packets;
+    const ConfigComparison comparison = compareWithDevice(libraryPackets, dump);
+    const auto details = deviceDifferences(libraryPackets, dump, comparison, kLanguage);
     if (json) {
         JsonWriter j;
         j.beginObject();
@@ -236,6 +239,9 @@ int cmdCompare(int argc, char** argv, const std::string& documentPath, const std
             j.member("number", n);
             j.member("element", elementInfo(n)->englishLabel);
             j.member("state", stateName(state));
+            // What each side sends, as the line below the state says it.
+            j.member("library", details[static_cast<std::size_t>(n)].first);
+            j.member("device", details[static_cast<std::size_t>(n)].second);
             j.endObject();
         }
         j.endArray();
@@ -245,8 +251,15 @@ int cmdCompare(int argc, char** argv, const std::string& documentPath, const std
         return comparison.equal() ? kOk : kDifferent;
     }
     for (int n = 0; n < kElementCount; ++n) {
-        const std::string_view key = stateKey(comparison.states[static_cast<std::size_t>(n)]);
-        if (!key.empty()) std::cout << tx(key, Wie_lautet_EingabeElementName(n)) << "\n";
+        const auto i = static_cast<std::size_t>(n);
+        const std::string_view key = stateKey(comparison.states[i]);
+        if (key.empty()) continue;
+        const std::string name(Wie_lautet_EingabeElementName(n));
+        std::cout << tx(key, name) << "\n";
+        // What each side sends, on a line of its own below.
+        const std::string line = deviceDifferenceLine(details[i], kLanguage);
+        if (!line.empty())
+            std::cout << textWithAll("overview.cli.elementLine", kLanguage, {name, line}) << "\n";
     }
     if (comparison.unplacedFaults > 0)
         std::cout << tx("readback.cli.compareUnplaced", std::to_string(comparison.unplacedFaults)) << "\n";

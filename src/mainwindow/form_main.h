@@ -62,6 +62,8 @@ class QWidget;
 class MessageBuilder;
 class TFormMIDIMon;
 class TFormMotorProfil;
+class TFormOverview;
+class TFormWhereUsed;
 class TFormMidiInterface;
 
 namespace korvane {
@@ -154,6 +156,8 @@ struct TFormMainParts {
     // The one line under the map with the result of a comparison with the
     // device.
     QLabel* lbDeviceCompare = nullptr;
+    // The legend of the comparison colours, shown while a comparison is.
+    QLabel* lbCompareLegend = nullptr;
 };
 
 class TFormMain : public QMainWindow, private TFormMainParts {
@@ -319,6 +323,29 @@ public:
     using FetchSender = std::function<bool(const korvane::ByteString& bytes)>;
     void setFetchSender(FetchSender sender);
     void setFetchClock(std::function<std::int64_t()> clock);
+
+    // ---------------------------------------------------------------- overview, where used, compare with
+    // Implemented in form_main_overview.cpp. The overview window lists the
+    // 64 elements of the current configuration and follows every edit, the
+    // configuration choice, the language and the selection on the map.
+    void Menu_Overview_Click();
+    TFormOverview* OverviewWindow() const { return FormOverview; }
+    // The document, the configuration or the language changed: the overview
+    // reads the configuration again (at once while it is shown, else when
+    // it is next shown).
+    void OverviewChanged();
+    // Where a group (message empty) or a message is used, in a window of
+    // its own; the Group and Message menus ask for the chosen ones.
+    void Menu_Where_Used_Group_Click();
+    void Menu_Where_Used_Message_Click();
+    void ShowWhereUsed(const QString& group, const QString& message);
+    TFormWhereUsed* WhereUsedWindow() const { return FormWhereUsed; }
+    // Chooses the configuration and selects the element on the map.
+    void GoToElement(const QString& configuration, int element);
+    // Configuration menu: compares the current configuration with another
+    // one of the library on the map, as the device comparison does.
+    void Menu_Compare_With_Configuration_Click();
+    void CompareWithConfiguration(const QString& other);
 
     // ---------------------------------------------------------------- following the device, learn
     // Implemented in form_main_follow.cpp. Every short message from MIDI In
@@ -653,6 +680,16 @@ private:
     class ReadbackHost;
     std::shared_ptr<ReadbackHost> Readback;
     ReadbackHost& readback();
+    // The overview and where-used windows (form_main_overview.cpp), made on
+    // first use.
+    TFormOverview* FormOverview = nullptr;
+    TFormWhereUsed* FormWhereUsed = nullptr;
+    bool OverviewStale = true;
+    void RefreshOverview();
+    void OverviewShowSelection();
+    void OverviewElementChosen(int element);
+    // The Compare column and the hint lines of the comparison on the map.
+    void OverviewComparison(const std::array<QString, 64>& lines);
     // Following the device and learn (form_main_follow.cpp).
     class FollowHost;
     std::shared_ptr<FollowHost> Follow;

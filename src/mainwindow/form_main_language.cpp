@@ -16,6 +16,7 @@
 #include "form_midi_interface.h"
 #include "form_midimon.h"
 #include "form_motor_profil.h"
+#include "form_overview.h"
 #include "message_builder.h"
 #include "qt_translations.h"
 
@@ -97,6 +98,8 @@ void TFormMain::Lokalisierung(const QString& code) {
     if (FormMIDIMon) FormMIDIMon->Lokalisierung();
     if (FormMidiInterface) FormMidiInterface->Lokalisierung();
     if (FormMotorProfil) FormMotorProfil->Lokalisierung();
+    if (FormOverview) FormOverview->Lokalisierung(code);
+    if (FormWhereUsed) FormWhereUsed->Lokalisierung(code);
     // Let the new captions paint at once.
     QCoreApplication::processEvents();
 }
@@ -104,6 +107,7 @@ void TFormMain::Lokalisierung(const QString& code) {
 void TFormMain::SwitchLanguage(const QString& code) {
     Lokalisierung(code);
     language = code;
+    OverviewChanged();
     UpdateConnectionStatus();
     HinweiseErzeugen();
     // The captions over the templates were set from the old language when

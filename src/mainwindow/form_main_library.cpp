@@ -120,6 +120,7 @@ void TFormMain::RefreshLists() {
         Selektiere(LastElement);
     else
         ShowListedMessage();
+    OverviewChanged();
 }
 
 void TFormMain::ShowListedMessage() {

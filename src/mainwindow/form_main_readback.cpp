@@ -19,6 +19,8 @@
 #include <map>
 
 #include "config_encoder.h"
+#include "configuration_overview.h"
+#include "device_difference.h"
 #include "device_dump.h"
 #include "device_fetch.h"
 #include "device_reading.h"
@@ -40,22 +42,39 @@ namespace {
 const QString kHintSeparator = QStringLiteral("\n\r");
 
 // The comparison's own colours, kept apart from the assignment colours so the
-// user sees at once that the map shows something else.
-QColor compareColour(ElementState state) {
+// user sees at once that the map shows something else. "The same" is teal,
+// not green: green is the selection's colour on the map.
+QColor compareColour(message::ElementDifference::State state) {
+    using S = message::ElementDifference::State;
     switch (state) {
-        case ElementState::Same:
-            return QColor(46, 182, 76);
-        case ElementState::Different:
-        case ElementState::Faulty:
+        case S::Same:
+            return QColor(34, 176, 186);
+        case S::Differs:
             return QColor(214, 52, 42);
-        case ElementState::OnlyInLibrary:
+        case S::OnlyFirst:
             return QColor(236, 160, 24);
-        case ElementState::OnlyOnDevice:
+        case S::OnlySecond:
             return QColor(160, 84, 220);
-        case ElementState::Unassigned:
+        case S::Neither:
             break;
     }
     return QColor(96, 96, 96);
+}
+
+// The hint's state line of a comparison with another configuration.
+QString withHintLine(const message::ElementDifference& d, const QString& language) {
+    using S = message::ElementDifference::State;
+    switch (d.state) {
+        case S::Same:
+            return trTextWith("overview.hint.same", language, fromStd(d.first));
+        case S::Neither:
+            return trText("overview.hint.neither", language);
+        case S::Differs:
+        case S::OnlyFirst:
+        case S::OnlySecond:
+            break;
+    }
+    return {};
 }
 
 std::string_view compareHintKey(ElementState state) {
@@ -227,8 +246,38 @@ public:
         compareShown = false;
         qApp->removeEventFilter(this);
         showLine({});
+        showLegend({}, {});
+        w_.OverviewComparison({});
         w_.HinweiseErzeugen();
         if (w_.LastElement) w_.EingabeElementFaerben(w_.LastElement, EEIMG_GREEN);
+    }
+
+    // The current configuration against another one of the library: the
+    // same colours, hints and Compare column as against the device.
+    void showConfigurationComparison(const QString& other) {
+        w_.EndCompareView();
+        const std::string lang = w_.language.toStdString();
+        const QString current = w_.CB_Set->currentText();
+        const message::ConfigurationDifference difference =
+            message::compareConfigurations(*w_.XMLkonfig, current.toStdString(), other.toStdString(), lang);
+        std::array<QString, 64> hints;
+        std::array<QString, 64> lines;
+        for (std::size_t n = 0; n < 64; ++n) {
+            const auto& d = difference.elements[n];
+            const QString line =
+                fromStd(message::differenceLine(d, current.toStdString(), other.toStdString(), lang));
+            hints[n] = line.isEmpty() ? withHintLine(d, w_.language) : line;
+            lines[n] = d.state == message::ElementDifference::State::Same ? hints[n] : line;
+        }
+        const int differing = difference.differing();
+        const QString status = differing == 0
+                                   ? fromStd(textWithAll("overview.with.equal", lang,
+                                                         {current.toStdString(), other.toStdString()}))
+                                   : fromStd(textWithAll("overview.with.differ", lang,
+                                                         {std::to_string(differing), other.toStdString()}));
+        showDifferences(difference.elements, hints, lines, status);
+        showLegend(trText("overview.legend.onlyThis", w_.language),
+                   trText("overview.legend.onlyOther", w_.language));
     }
 
 protected:
@@ -292,30 +341,84 @@ private:
             return;
         }
         if (purpose_ == Purpose::Compare)
-            showComparison(compareWithDevice(libraryPackets_, result.dump));
+            showComparison(compareWithDevice(libraryPackets_, result.dump), result.dump);
         else
             importDump(result.dump);
     }
 
-    void showComparison(const ConfigComparison& comparison) {
+    void showComparison(const ConfigComparison& comparison, const DeviceDump& dump) {
+        const std::string lang = w_.language.toStdString();
+        const auto details = deviceDifferences(libraryPackets_, dump, comparison, lang);
+        std::array<QString, 64> hints;
+        std::array<QString, 64> lines;
+        for (std::size_t n = 0; n < 64; ++n) {
+            const QString line = fromStd(deviceDifferenceLine(details[n], lang));
+            hints[n] = trText(compareHintKey(comparison.states[n]), w_.language);
+            if (!line.isEmpty()) hints[n] += kHintSeparator + line;
+            lines[n] = details[n].state == message::ElementDifference::State::Same
+                           ? trTextWith("overview.hint.same", w_.language, fromStd(details[n].first))
+                           : line;
+        }
+        const int differing = comparison.differing();
+        showDifferences(details, hints, lines,
+                        differing == 0 ? trText("readback.equal", w_.language)
+                        : differing == 1
+                            ? trText("readback.differOne", w_.language)
+                            : trTextWith("readback.differ", w_.language, QString::number(differing)));
+        showLegend(trText("overview.legend.onlyLibrary", w_.language),
+                   trText("overview.legend.onlyDevice", w_.language));
+    }
+
+    // Colours the map by the states, sets each element's hint (its name,
+    // then hints[n]) and the Compare column, and shows the status line.
+    void showDifferences(const std::array<message::ElementDifference, 64>& states,
+                         const std::array<QString, 64>& hints, const std::array<QString, 64>& lines,
+                         const QString& statusLine) {
         const std::string lang = w_.language.toStdString();
         // The comparison replaces the selection's green as well.
         w_.Selektiere(nullptr);
         for (int n = 0; n < kElementCount; ++n) {
+            const auto i = static_cast<std::size_t>(n);
             TImage* picture = w_.Get_EingabeElement_By_Number(n);
             const ImageList* list = picture ? imageListForTag(picture->Tag()) : nullptr;
             if (!list) continue;
-            const ElementState state = comparison.states[static_cast<std::size_t>(n)];
-            picture->setPicture(tintedImage(*list, compareColour(state)));
+            picture->setPicture(tintedImage(*list, compareColour(states[i].state)));
             picture->setHint(QString::fromStdString(Translate(Wie_lautet_EingabeElementName(n), lang)) +
-                             kHintSeparator + trText(compareHintKey(state), w_.language));
+                             kHintSeparator + hints[i]);
         }
-        const int differing = comparison.differing();
-        showLine(differing == 0   ? trText("readback.equal", w_.language)
-                 : differing == 1 ? trText("readback.differOne", w_.language)
-                                  : trTextWith("readback.differ", w_.language, QString::number(differing)));
+        showLine(statusLine);
+        w_.OverviewComparison(lines);
         compareShown = true;
         qApp->installEventFilter(this);
+    }
+
+    // The legend of the comparison colours beside the status line; empty
+    // names hide it.
+    void showLegend(const QString& onlyFirst, const QString& onlySecond) {
+        using S = message::ElementDifference::State;
+        if (onlyFirst.isEmpty()) {
+            if (w_.lbCompareLegend) w_.lbCompareLegend->hide();
+            return;
+        }
+        if (!w_.lbCompareLegend) {
+            w_.lbCompareLegend = new QLabel(&w_);
+            w_.lbCompareLegend->setObjectName(QStringLiteral("lbCompareLegend"));
+            w_.lbCompareLegend->setTextFormat(Qt::RichText);
+            w_.statusBar()->addPermanentWidget(w_.lbCompareLegend);
+        }
+        QString html = trText("overview.legend.title", w_.language).toHtmlEscaped();
+        auto entry = [&html](S state, const QString& word) {
+            html += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                        .arg(compareColour(state).name(), word.toHtmlEscaped());
+        };
+        entry(S::Same, trText("overview.legend.same", w_.language));
+        entry(S::Differs, trText("overview.legend.different", w_.language));
+        entry(S::OnlyFirst, onlyFirst);
+        entry(S::OnlySecond, onlySecond);
+        entry(S::Neither, trText("overview.legend.neither", w_.language));
+        w_.lbCompareLegend->setText(html);
+        w_.lbCompareLegend->setToolTip(trText("overview.legend.ends", w_.language));
+        w_.lbCompareLegend->show();
     }
 
     void importDump(const DeviceDump& dump) {
@@ -389,6 +492,10 @@ bool TFormMain::DeviceFetchRunning() const { return Readback && Readback->fetch.
 bool TFormMain::CompareViewShown() const { return Readback && Readback->compareShown; }
 void TFormMain::EndCompareView() {
     if (Readback) Readback->endCompareView();
+}
+
+void TFormMain::CompareWithConfiguration(const QString& other) {
+    readback().showConfigurationComparison(other);
 }
 
 void TFormMain::setFetchSender(FetchSender sender) { readback().sender = std::move(sender); }

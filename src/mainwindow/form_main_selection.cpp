@@ -44,6 +44,7 @@ void TFormMain::Selektiere(TImage* ClickedImage) {
     // The selection moves first: the picture selected before then gets its
     // assignment colour back, and the new one is painted green.
     GeradeSelektierteEingabeElementNummer = nummer;
+    OverviewShowSelection();
     if (LastElement && LastElement != ClickedImage) HinweisErzeugen(LastElement);
 
     if (!ClickedImage) {

@@ -70,13 +70,32 @@ private slots:
             << program("korvane") << QStringList{"encode"} << 1 << "err" << QStringList{"'encode'"};
         // Every command of the tool first, then one list of exit codes.
         QTest::newRow("cli --help") << program("korvane") << QStringList{"--help"} << 0 << "out"
-                                    << QStringList{"  korvane ports",        "  korvane send",
-                                                   "  korvane fetch",        "  korvane compare",
-                                                   "  korvane profile-send", "  korvane export-syx",
-                                                   "  korvane import-syx",   "Exit codes: 0"};
+                                    << QStringList{"  korvane ports",
+                                                   "  korvane send",
+                                                   "  korvane fetch",
+                                                   "  korvane compare",
+                                                   "  korvane profile-send",
+                                                   "  korvane export-syx",
+                                                   "  korvane import-syx",
+                                                   "Exit codes: 0",
+                                                   "  korvane compare DOCUMENT CONFIGURATION --with OTHER"};
         QTest::newRow("cli profile-send without ports")
             << program("korvane") << QStringList{"profile-send", "motorprofile.def", "default"} << 1 << "err"
             << QStringList{"korvane: profile-send needs --out NAME and --in NAME"};
+        // Two configurations of a document compared without a device: what
+        // both send per differing element, and exit 0 / 6 / 2 as compare does.
+        const QString def = program("korvane.def");
+        QTest::newRow("cli compare --with, same")
+            << program("korvane") << QStringList{"compare", def, "CC Standard", "--with", "CC Standard"} << 0
+            << "out" << QStringList{"The configurations \"CC Standard\" and \"CC Standard\" are the same\n"};
+        QTest::newRow("cli compare --with, different")
+            << program("korvane")
+            << QStringList{"compare", def, "CC Standard", "--with", "Standard Tarvok NRPN"} << 6 << "out"
+            << QStringList{"Fader 1: CC Standard: CC 7 · ch 1 — Standard Tarvok NRPN: NRPN 0/0 · ch 1\n",
+                           "64 elements differ\n"};
+        QTest::newRow("cli compare --with, unknown")
+            << program("korvane") << QStringList{"compare", def, "CC Standard", "--with", "Nope"} << 2
+            << "err" << QStringList{"no configuration 'Nope'", "  Standard Tarvok NRPN", "  CC Standard"};
         // The simulator's --version takes a value; its help must not let a
         // user expect the program's version from it.
         QTest::newRow("sim --help") << program("korvane-sim") << QStringList{"--help"} << 0 << "out"

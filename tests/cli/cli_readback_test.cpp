@@ -72,7 +72,11 @@ TEST_F(ReadbackOverJack, SendThenFetchAndCompare) {
 
     const ProcessResult changed = tool({"compare", changedDocument(), kStandard});
     EXPECT_EQ(changed.exitCode, 6) << changed.err;
-    EXPECT_EQ(lines(changed.out), (std::vector<std::string>{"Fader 3: differs", "1 element differs"}));
+    // Each differing element is followed by what each side sends.
+    EXPECT_EQ(lines(changed.out),
+              (std::vector<std::string>{"Fader 3: differs",
+                                        "Fader 3: Library: NRPN 0/127 · ch 1 — device: NRPN 0/2 · ch 1",
+                                        "1 element differs"}));
 
     // The JSON forms say the same, with the same exit codes.
     const ProcessResult fetchedJson = tool({"fetch", "--json"});
@@ -93,6 +97,8 @@ TEST_F(ReadbackOverJack, SendThenFetchAndCompare) {
     ASSERT_EQ(elements.size(), 1);
     EXPECT_EQ(elements.first().toObject()["number"].toInt(), 2);
     EXPECT_EQ(elements.first().toObject()["state"].toString(), "different");
+    EXPECT_EQ(elements.first().toObject()["library"].toString(), "NRPN 0/127 · ch 1");
+    EXPECT_EQ(elements.first().toObject()["device"].toString(), "NRPN 0/2 · ch 1");
 }
 
 // The motor profiles come back as the packets profile-send sent, and a

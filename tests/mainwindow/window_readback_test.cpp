@@ -138,21 +138,26 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("faderHint");
         QTest::addColumn<QString>("knobHint");
+        // The fader's hint ends in what each side sends where they differ.
+        QTest::addColumn<QString>("faderDetail");
         QTest::newRow("same, English") << "en"
                                        << "same"
                                        << "The device holds this configuration"
+                                       << "Same on the device"
                                        << "Same on the device"
                                        << "Same on the device";
         QTest::newRow("one differs, German") << "de"
                                              << "changed"
                                              << "1 Element unterscheidet sich"
                                              << "Auf dem Gerät anders"
-                                             << "Auf dem Gerät gleich";
+                                             << "Auf dem Gerät gleich"
+                                             << "Bibliothek: Bytes B0 07 — Gerät: Bytes B1 07";
         QTest::newRow("empty device") << "en"
                                       << "empty"
                                       << "2 elements differ"
                                       << "Only in the library, not on the device"
-                                      << "Only in the library, not on the device";
+                                      << "Only in the library, not on the device"
+                                      << "Library: Bytes B0 07 — device: nothing";
     }
     void compareShowsTheResultUntilTheNextClick() {
         QFETCH(QString, language);
@@ -160,6 +165,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, faderHint);
         QFETCH(QString, knobHint);
+        QFETCH(QString, faderDetail);
         Rig rig;
         if (language == QStringLiteral("en"))
             rig.w.Menu_Sprache_English_Click();
@@ -185,8 +191,9 @@ private slots:
 
         QVERIFY(rig.w.CompareViewShown());
         QCOMPARE(rig.line(), line);
-        QVERIFY(rig.hint(0).endsWith(faderHint));
-        QVERIFY(rig.hint(30).endsWith(knobHint));
+        QVERIFY2(rig.hint(0).contains(faderHint), qPrintable(rig.hint(0)));
+        QVERIFY2(rig.hint(0).endsWith(faderDetail), qPrintable(rig.hint(0)));
+        QVERIFY(rig.hint(30).contains(knobHint));
         QVERIFY(rig.w.Get_EingabeElement_By_Number(0)->picture().toImage() != normalFader.toImage());
 
         QTest::mouseClick(parts(rig.w).pnBackground, Qt::LeftButton);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device_difference.h"
+
 namespace korvane {
 namespace {
 
@@ -220,6 +222,36 @@ TEST(CompareWithDevice, EveryElementGetsItsState) {
         EXPECT_EQ(result.differing(), c.differing);
         EXPECT_EQ(result.equal(), c.differing == 0);
     }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Where library and device differ, the line says what each side sends; a
+// damaged packet is named as such, a missing one as nothing.
+TEST(CompareWithDevice, SaysWhatEachSideSends) {
+    const ByteString other = echoed(0x02, {2, 14, 0, 0, 0xFF, 0xFF, 1, 0, 0, 0, 0xB1, 0xFE, 0xFE});
+    const std::vector<ByteString> library{element(0, 1), element(2, 1), element(3, 1), element(4, 1)};
+    DeviceDump dump;
+    ASSERT_EQ(readDump(DumpKind::Configuration,
+                       {element(0), other, withBadChecksum(element(4)), element(5), kEnd02}, dump),
+              DumpReader::Step::Complete);
+    const ConfigComparison comparison = compareWithDevice(library, dump);
+    const auto details = deviceDifferences(library, dump, comparison, "en");
+    const std::pair<int, const char*> lines[] = {
+        {0, ""},
+        {1, ""},
+        {2, "Library: Bytes B0 — device: Bytes B1"},
+        {3, "Library: Bytes B0 — device: nothing"},
+        {4, "Library: Bytes B0 — device: damaged packet"},
+        {5, "Library: nothing — device: Bytes B0"},
+    };
+    for (const auto& [n, line] : lines)
+        EXPECT_EQ(deviceDifferenceLine(details[static_cast<std::size_t>(n)], "en"), line) << "element " << n;
+    EXPECT_EQ(deviceDifferenceLine(details[2], "de"), "Bibliothek: Bytes B0 — Gerät: Bytes B1");
 }
 
 }  // namespace
