@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli_overview.h"
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
@@ -61,7 +62,8 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 // The commands this tool knows, as an unknown one lists them (a test holds
 // this list to the commands of --help).
-constexpr std::string_view kCommands[] = {"ports", "encode", "send", "fetch", "compare", "profile-send"};
+constexpr std::string_view kCommands[] = {"ports",   "encode",       "send",    "fetch",
+                                          "compare", "profile-send", "overview"};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
@@ -277,6 +279,8 @@ int main(int argc, char** argv) {
     // The motor profile command has options of its own (--commit).
     if (argc > 1 && std::string_view(argv[1]) == "profile-send")
         return korvane::cli::runProfileSend(argc, argv);
+    // The printed sheet has options of its own (--out is a file, --lang).
+    if (argc > 1 && std::string_view(argv[1]) == "overview") return korvane::cli::runOverview(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false;

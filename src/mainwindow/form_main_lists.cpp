@@ -70,6 +70,7 @@ bool TFormMain::SaveAndReload(const korvane::TableText& change, const std::strin
                               const std::vector<pugi::xml_node>& changed) {
     if (!XMLkonfig || !XMLkonfig->isLoaded()) return false;
     FollowConfigurationChanged();
+    ScheduleMapLabels();
     const korvane::ConfigDocument::Commit commit = XMLkonfig->commit(changed, !BackgroundSaving);
     if (commit.status.code == korvane::DocumentStatus::Code::ChangedOnDisk) {
         // Another program wrote the file. Its contents win: the editor shows
