@@ -29,6 +29,9 @@ QFont fontOf(int units, bool bold = false) {
     f.setFamily(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(std::max(1, units));
     f.setBold(bold);
+    // Without shaping Latin text keeps "fi" as two letters instead of one
+    // ligature glyph, which a PDF reader's search and copy would not find.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -115,10 +118,10 @@ void paintSheet(QPainter& p, QSizeF areaMm, qreal marginMm, const SheetContent& 
     const int perBlock = std::max(1, (n + blocks - 1) / blocks);
     const qreal gap = 60;
     const qreal blockWidth = (tableArea.width() - gap * (blocks - 1)) / blocks;
-    const qreal rowHeight = std::min(48.0, tableArea.height() / (perBlock + 1));
-    const int fontUnits = int(std::floor(rowHeight * 0.68));
+    const qreal rowHeight = std::min(42.0, tableArea.height() / (perBlock + 1));
+    const int fontUnits = int(std::floor(rowHeight * 0.64));
     // Element, group, message, what it sends.
-    const qreal share[4] = {0.27, 0.22, 0.27, 0.24};
+    const qreal share[4] = {0.31, 0.22, 0.26, 0.21};
     const char* heads[4] = {"sheet.column.element", "sheet.column.group", "sheet.column.message",
                             "sheet.column.label"};
     for (int b = 0; b < blocks && n > 0; ++b) {
