@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
   ccache
+  poppler-utils
 )
 
 missing=()
