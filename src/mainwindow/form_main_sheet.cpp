@@ -89,14 +89,13 @@ void TFormMain::ExportSheet(int kind) {
         dialogs().error(trText("sheet.no_configuration", language));
         return;
     }
-    static constexpr const char* kMenus[] = {"sheet.menu.pdf", "sheet.menu.html", "sheet.menu.csv"};
+    static constexpr const char* kCaptions[] = {"sheet.caption.pdf", "sheet.caption.html",
+                                                "sheet.caption.csv"};
     static constexpr const char* kFilters[] = {"sheet.filter.pdf", "sheet.filter.html", "sheet.filter.csv"};
     static constexpr const char* kEndings[] = {".pdf", ".html", ".csv"};
     static constexpr sheet::SheetFileKind kKinds[] = {sheet::SheetFileKind::Pdf, sheet::SheetFileKind::Html,
                                                       sheet::SheetFileKind::Csv};
-    QString caption = trText(kMenus[kind], language);
-    caption.remove(QLatin1Char('&'));
-    caption.remove(QChar(0x2026));
+    const QString caption = trText(kCaptions[kind], language);
     const auto chosen =
         dialogs().saveFile(caption, QFileInfo(fromStd(XMLkonfig->fileName().string())).absolutePath(),
                            trText(kFilters[kind], language));

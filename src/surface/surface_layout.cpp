@@ -98,7 +98,7 @@ LabelPlace labelPlace(int element) {
         const bool upper = e.y < 50;
         return {QRectF(stripLeft(8) + 1.0, upper ? 7.0 : 57.5, 48.0, 13.0)};
     }
-    if (element == 47) return {QRectF(kTransportPlateX + 2.0, 343.0, 76.0, 14.0)};
+    if (element == 47) return {QRectF(kTransportPlateX + 2.0, 348.0, 72.0, 14.0)};
     // A wheel position: along the radius, from just inside its marker
     // towards the centre.
     const QPointF centre = jogCentre();
@@ -115,7 +115,7 @@ LabelPlace labelPlace(int element) {
     return {QRectF(mid.x() - kLength / 2.0, mid.y() - 6.0, kLength, 12.0), angle};
 }
 
-QRectF ringLabelPlace() { return QRectF(914.0, 343.0, 78.0, 14.0); }
+QRectF ringLabelPlace() { return QRectF(916.0, 348.0, 76.0, 14.0); }
 
 void paintElementLabels(QPainter& p, const std::array<QString, 64>& labels, const QString& ring,
                         qreal scale) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "dialogs.h"
 #include "form_main.h"
 #include "form_main_access.h"
 #include "surface_map.h"
@@ -79,6 +80,42 @@ private slots:
         auto again = korvane::testing::startWindow(world);
         QVERIFY(!again->MapLabelsShown());
         QVERIFY(!again->findChild<QAction*>(QStringLiteral("Menu_Labels_"))->isChecked());
+    }
+
+    // The sheet written from the menu: the file named gets its ending when
+    // typed without one, and holds the configuration in the window's language.
+    void sheetIsWrittenWhereTheUserSaid() {
+        const korvane::testing::WindowWorld world(kLibrary);
+        korvane::ScriptedDialogs boxes;
+        korvane::ScopedDialogs scope(&boxes);
+        auto w = korvane::testing::startWindow(world);
+        auto& p = parts(w);
+        p.CB_Set->setCurrentText(QStringLiteral("Eins"));
+        w->CB_SetChange();
+        boxes.clear();  // what the start said
+        const QString base = world.root() + QStringLiteral("/blatt");
+        const struct {
+            void (TFormMain::*command)();
+            const char* ending;
+            const char* starts;
+        } rows[] = {
+            {&TFormMain::Menu_Sheet_Csv_Click, ".csv", "Element,Gruppe,Nachricht,Sendet,Beschreibung\r\n"},
+            {&TFormMain::Menu_Sheet_Html_Click, ".html", "<?xml"},
+            {&TFormMain::Menu_Sheet_Pdf_Click, ".pdf", "%PDF"},
+        };
+        for (const auto& row : rows) {
+            boxes.setNextFile(base);
+            (w.get()->*row.command)();
+            QFile written(base + QLatin1String(row.ending));
+            QVERIFY2(written.open(QIODevice::ReadOnly), row.ending);
+            QVERIFY2(written.readAll().startsWith(row.starts), row.ending);
+        }
+        QVERIFY(!QFile::exists(base));
+        // The three save dialogs and no error box.
+        QStringList shown;
+        for (const auto& box : boxes.shown()) shown << box.text;
+        QCOMPARE(shown, (QStringList{"Übersicht als CSV speichern", "Übersicht als HTML speichern",
+                                     "Übersicht als PDF speichern"}));
     }
 };
 
