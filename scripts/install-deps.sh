@@ -14,7 +14,7 @@ packages=(
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
   ccache
-  dpkg-dev file lintian
+  dpkg-dev file lintian poppler-utils
 )
 
 missing=()

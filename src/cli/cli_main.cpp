@@ -40,6 +40,7 @@
 #include "cli_import.h"
 #include "cli_json.h"
 #include "cli_library.h"
+#include "cli_overview.h"
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
@@ -76,9 +77,9 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 
 // The commands this tool knows, as an unknown one lists them (a test holds
 // this list to the commands of --help).
-constexpr std::string_view kCommands[] = {"ports",    "encode",       "send",       "fetch",
-                                          "compare",  "profile-send", "where",      "list",
-                                          "describe", "export-syx",   "import-syx", "import"};
+constexpr std::string_view kCommands[] = {"ports",        "encode", "send",    "fetch",    "compare",
+                                          "profile-send", "where",  "list",    "describe", "export-syx",
+                                          "import-syx",   "import", "overview"};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
@@ -372,6 +373,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "import") return korvane::cli::runImport(argc, argv);
     // Comparing two configurations needs no device and takes --with.
     if (korvane::cli::isCompareWith(argc, argv)) return korvane::cli::runCompareWith(argc, argv);
+    // The printed sheet has options of its own (--out is a file, --lang).
+    if (argc > 1 && std::string_view(argv[1]) == "overview") return korvane::cli::runOverview(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;

@@ -143,6 +143,7 @@ void TFormMain::BuildMap() {
         QStringLiteral("QPlainTextEdit { background: black; color: lime; border: 1px solid #505050; }"));
     MemoDescription->setTabChangesFocus(true);
     MemoDescription->installEventFilter(this);
+    BuildMapLabels();
 }
 
 void TFormMain::BuildPanel() {

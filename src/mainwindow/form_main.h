@@ -365,6 +365,22 @@ public:
     // The hint line with an encoder's last value ("" when none).
     QString FollowHintLine(int element) const;
 
+    // ------------------------------------------- map labels and the printed sheet (form_main_sheet.cpp)
+    // View menu: a short label of what each element sends, on the map
+    // (remembered).
+    void Menu_Labels_Click();
+    bool MapLabelsShown() const;
+    // Configuration menu: the sheet of the current configuration, printed
+    // (with a preview) or written as PDF, HTML or CSV.
+    void Menu_Sheet_Print_Click();
+    void Menu_Sheet_Pdf_Click();
+    void Menu_Sheet_Html_Click();
+    void Menu_Sheet_Csv_Click();
+    // The labels are taken from the document again on the next turn of the
+    // event loop, once for any number of changes in this one.
+    void ScheduleMapLabels();
+    void RefreshMapLabels();
+
     // ---------------------------------------------------------------- MIDI, windows, help
     void Menu_Einstellungen_MIDI_Click();
     void Menu_MIDI_Monitor_Click();
@@ -695,6 +711,12 @@ private:
     std::shared_ptr<FollowHost> Follow;
     FollowHost& follow();
     void BuildFollowMenu();
+    // The labels over the map and whether a refresh of them is due.
+    korvane::SurfaceLabels* MapLabels = nullptr;
+    bool MapLabelsDue = false;
+    void BuildMapLabels();
+    // kind: 0 PDF, 1 HTML, 2 CSV.
+    void ExportSheet(int kind);
     void ShowFollowedState();
     void EndLearning(std::string_view textKey);
     void TakeLearned(const korvane::message::TypedMessage& learned);

@@ -71,6 +71,7 @@ bool TFormMain::SaveAndReload(const korvane::TableText& change, const std::strin
     if (!XMLkonfig || !XMLkonfig->isLoaded()) return false;
     FollowConfigurationChanged();
     OverviewChanged();
+    ScheduleMapLabels();
     const korvane::ConfigDocument::Commit commit = XMLkonfig->commit(changed, !BackgroundSaving);
     if (commit.status.code == korvane::DocumentStatus::Code::ChangedOnDisk) {
         // Another program wrote the file. Its contents win: the editor shows

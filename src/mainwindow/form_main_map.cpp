@@ -60,6 +60,8 @@ QString TFormMain::HinweisErzeugen(TImage* ImageToDraw) {
     // user still sees which element a choice will change.
     if (nummer == GeradeSelektierteEingabeElementNummer || IsMoreSelected(nummer)) farbe = EEIMG_GREEN;
     if (ImageToDraw->Hint() != hint) ImageToDraw->setHint(hint);
+    // Whatever changed the hint may have changed what the element sends.
+    ScheduleMapLabels();
     EingabeElementFaerben(ImageToDraw, farbe);
     return hint;
 }

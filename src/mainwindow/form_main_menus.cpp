@@ -65,6 +65,9 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
         {Entry, "Menu_Wiederherstellen_", "MenuBearbeiten", &TFormMain::Menu_Wiederherstellen_Click,
          "Ctrl+Shift+Z"},
 
+        {Menu, "MenuAnsicht", nullptr, nullptr, nullptr, "sheet.menu.view"},
+        {Entry, "Menu_Labels_", "MenuAnsicht", &TFormMain::Menu_Labels_Click, nullptr, "sheet.menu.labels"},
+
         {Menu, "MenuKonfiguration", nullptr, nullptr, nullptr},
         {Entry, "Menu_Neue_Konfiguration_", "MenuKonfiguration", &TFormMain::Menu_Neue_Konfiguration_Click,
          nullptr},
@@ -89,6 +92,20 @@ std::span<const TFormMain::MenuRow> TFormMain::menuRows() {
          "syx.menu.export"},
         {Entry, "Menu_Import_Syx_", "MenuKonfiguration", &TFormMain::Menu_Import_Syx_Click, nullptr,
          "syx.menu.import"},
+        {Separator, nullptr, "MenuKonfiguration", nullptr, nullptr},
+#ifdef KORVANE_PRINT
+        {Entry, "Menu_Sheet_Print_", "MenuKonfiguration", &TFormMain::Menu_Sheet_Print_Click, "Ctrl+P",
+         "sheet.menu.print"},
+#else
+        // Built without Qt's printing: the entry stays, disabled.
+        {Entry, "Menu_Sheet_Print_", "MenuKonfiguration", nullptr, nullptr, "sheet.menu.print"},
+#endif
+        {Entry, "Menu_Sheet_Pdf_", "MenuKonfiguration", &TFormMain::Menu_Sheet_Pdf_Click, nullptr,
+         "sheet.menu.pdf"},
+        {Entry, "Menu_Sheet_Html_", "MenuKonfiguration", &TFormMain::Menu_Sheet_Html_Click, nullptr,
+         "sheet.menu.html"},
+        {Entry, "Menu_Sheet_Csv_", "MenuKonfiguration", &TFormMain::Menu_Sheet_Csv_Click, nullptr,
+         "sheet.menu.csv"},
         {Separator, nullptr, "MenuKonfiguration", nullptr, nullptr},
         {Entry, "Menu_Follow_Device_", "MenuKonfiguration", &TFormMain::Menu_Follow_Device_Click, nullptr,
          "follow.menu.follow"},

@@ -130,6 +130,47 @@ std::string label(const TypedMessage& m, std::string_view lang) {
     return textWithAll("message.label", lang, {h, num(m.channel)});
 }
 
+std::string shortLabel(const TypedMessage& m, std::string_view lang) {
+    std::string h;
+    bool channel = true;
+    switch (m.kind) {
+        case Kind::Raw: {
+            if (m.rawLeft.empty()) return std::string(text("sheet.short.empty", lang));
+            if (m.rawLeft.front() == 0xF0) return std::string(text("sheet.short.sysex", lang));
+            constexpr std::size_t kShown = 2;
+            Bytes shown(m.rawLeft.begin(), m.rawLeft.begin() + std::min(m.rawLeft.size(), kShown));
+            h = hexSpaced(shown);
+            if (m.rawLeft.size() > kShown) h += "…";
+            return h;
+        }
+        case Kind::NoteOn:
+        case Kind::NoteOff:
+        case Kind::PolyPressure:
+        case Kind::Nrpn:
+        case Kind::Rpn:
+            h = head(m, lang);
+            channel = false;
+            break;
+        case Kind::ControlChange:
+        case Kind::Controller14:
+            h = head(m, lang);
+            break;
+        case Kind::ProgramChange:
+            h = std::string(text("sheet.short.program", lang));
+            break;
+        case Kind::ChannelPressure:
+            h = std::string(text("sheet.short.pressure", lang));
+            break;
+        case Kind::PitchBend:
+            h = std::string(text("sheet.short.pitchbend", lang));
+            break;
+    }
+    if (m.mode != MODE_Taster && m.value != kVariable)
+        h = textWithAll("sheet.short.fixed", lang, {h, num(m.value)});
+    if (!channel) return h;
+    return textWithAll("sheet.short.channel", lang, {h, num(m.channel)});
+}
+
 std::string sentence(const TypedMessage& m, int element, std::string_view lang) {
     if (m.kind == Kind::Raw) {
         if (m.rawLeft.empty() && m.rawRight.empty()) return std::string(text("message.sentence.empty", lang));

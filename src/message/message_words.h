@@ -15,6 +15,13 @@ namespace korvane::message {
 
 std::string label(const TypedMessage& message, std::string_view language);
 
+// The shortest form, for a label drawn on the map beside a small element:
+// "CC 7 · 1", "C3", "NRPN 1/0", "PB · 1", "CC 60=122 · 1". Notes and
+// parameter numbers leave out the channel (a button or strip has no room
+// for it; the hint and the sheet's table say it), a raw template shows its
+// first two bytes.
+std::string shortLabel(const TypedMessage& message, std::string_view language);
+
 // element: the element that sends it (its kind names the two values of
 // button mode: pressed/released for a button, left/right for an encoder);
 // -1 when none.

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 
-#include "surface_map.h"
+#include "surface_layout.h"
 
 namespace korvane::art {
 

@@ -214,58 +214,6 @@ const ImageList* imageListForTag(int tag) {
 
 namespace {
 
-std::array<ElementPicture, 64> buildTable() {
-    std::array<ElementPicture, 64> table{};
-    auto put = [&table](int element, const char* name, int x, int y, int w, int h) {
-        table[static_cast<std::size_t>(element)] = ElementPicture{element, name, x, y, w, h};
-    };
-
-    static const char* const faders[9] = {"Fader1",    "ImgFader2", "ImgFader3", "ImgFader4", "ImgFader5",
-                                          "ImgFader6", "ImgFader7", "ImgFader8", "ImgFaderM"};
-    static const char* const keys[9] = {"ImgTaste1", "ImgTaste2", "ImgTaste3", "ImgTaste4", "ImgTaste5",
-                                        "ImgTaste6", "ImgTaste7", "ImgTaste8", "ImgTasteM"};
-    static const char* const upper[9] = {"ImgInk1o", "ImgInk2o", "ImgInk3o", "ImgInk4o", "ImgInk5o",
-                                         "ImgInk6o", "ImgInk7o", "ImgInk8o", "ImgInkMo"};
-    static const char* const lower[9] = {"ImgInk1u", "ImgInk2u", "ImgInk3u", "ImgInk4u", "ImgInk5u",
-                                         "ImgInk6u", "ImgInk7u", "ImgInk8u", "ImgInkMu"};
-    for (int k = 0; k < 9; ++k) {
-        put(k, faders[k], 46 + 72 * k, 222, 28, 73);
-        put(9 + k, keys[k], 11 + 72 * k, 128, 28, 20);
-        // Strip 1 numbers its lower knob first; every other strip its upper one.
-        put(k == 0 ? 30 : 29 + 2 * k, upper[k], 8 + 72 * k, 24, 33, 33);
-        put(k == 0 ? 29 : 30 + 2 * k, lower[k], 8 + 72 * k, 72, 33, 33);
-    }
-
-    static const char* const functions[5] = {"ImgTasteF1", "ImgTasteF2", "ImgTasteF3", "ImgTasteF4",
-                                             "ImgTasteF5"};
-    for (int i = 0; i < 5; ++i) put(18 + i, functions[i], 687, 144 + 48 * i, 28, 20);
-
-    static const char* const transport[6] = {"ImgTasteRew",  "ImgTasteForw", "ImgTastePlay",
-                                             "ImgTasteStop", "ImgTasteRec",  "ImgTasteInt"};
-    for (int i = 0; i < 6; ++i) put(23 + i, transport[i], 749 + 40 * i, 128, 28, 20);
-
-    put(47, "ImgJogShuttle", 780, 170, 177, 193);
-
-    struct Marker {
-        int element;
-        const char* name;
-        int x, y;
-    };
-    static const Marker markers[16] = {
-        {63, "JogWheel00", 860, 188}, {59, "JogWheel01", 876, 190}, {57, "JogWheel02", 892, 195},
-        {61, "JogWheel03", 907, 204}, {53, "JogWheel04", 921, 215}, {49, "JogWheel05", 932, 229},
-        {51, "JogWheel06", 938, 246}, {55, "JogWheel07", 939, 264}, {54, "JogWheelF8", 786, 281},
-        {50, "JogWheelF9", 783, 264}, {48, "JogWheelFA", 785, 246}, {52, "JogWheelFB", 791, 229},
-        {60, "JogWheelFC", 801, 215}, {56, "JogWheelFD", 814, 204}, {58, "JogWheelFE", 829, 195},
-        {62, "JogWheelFF", 844, 190},
-    };
-    for (const Marker& m : markers) {
-        // The -2 marker's picture is two pixels shorter than the others.
-        put(m.element, m.name, m.x, m.y, 13, m.element == 58 ? 11 : 13);
-    }
-    return table;
-}
-
 constexpr std::array<int, 64> kTabOrder = {
     30, 29, 9,  0,  31, 32, 10, 1,  33, 34, 11, 2,  35, 36, 12, 3,  37, 38, 13, 4,  39, 40,
     14, 5,  41, 42, 15, 6,  43, 44, 16, 7,  45, 46, 17, 8,  18, 19, 20, 21, 22, 23, 24, 25,
@@ -275,11 +223,6 @@ constexpr std::array<int, 64> kTabOrder = {
 }  // namespace
 
 const std::array<int, 64>& elementTabOrder() { return kTabOrder; }
-
-const std::array<ElementPicture, 64>& elementPictures() {
-    static const std::array<ElementPicture, 64> table = buildTable();
-    return table;
-}
 
 // ---------------------------------------------------------------------------
 // The map
@@ -346,6 +289,41 @@ TImage* SurfaceMap::element(int number) const {
 TImage* SurfaceMap::decoration(int imageNumber) const {
     if (imageNumber < 0 || imageNumber >= static_cast<int>(decorations_.size())) return nullptr;
     return decorations_[static_cast<std::size_t>(imageNumber)];
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+SurfaceLabels::SurfaceLabels(QWidget* background) : QWidget(background) {
+    setObjectName(QStringLiteral("MapLabels"));
+    setGeometry(0, 0, kBackgroundWidth, kBackgroundHeight);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SurfaceLabels::setLabel(int element, const QString& text) {
+    if (element < 0 || element >= 64 || labels_[static_cast<std::size_t>(element)] == text) return;
+    labels_[static_cast<std::size_t>(element)] = text;
+    update();
+}
+
+void SurfaceLabels::setRingLabel(const QString& text) {
+    if (ring_ == text) return;
+    ring_ = text;
+    update();
+}
+
+QString SurfaceLabels::label(int element) const {
+    if (element < 0 || element >= 64) return {};
+    return labels_[static_cast<std::size_t>(element)];
+}
+
+void SurfaceLabels::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const qreal factor = DesignScaler::factorOf(this);
+    p.scale(factor, factor);
+    paintElementLabels(p, labels_, ring_, factor);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,18 +18,11 @@
 #include <functional>
 #include <map>
 
+#include "surface_layout.h"
+
 class QLabel;
 
 namespace korvane {
-
-// Colour state of an element picture. The value is the image index in every
-// image list, so it must not be reordered.
-enum TEingabeElementFarbe : quint16 {
-    EEIMG_BLUE = 0,   // the current configuration does not assign the element
-    EEIMG_GREEN = 1,  // the element is selected
-    EEIMG_BLACK = 2,  // assigned, and its message exists
-    EEIMG_RED = 3,    // assigned, but its message or group is missing
-};
 
 // The plain picture class of the map. Shows its picture unscaled at its top
 // left corner, so a picture larger than its image (a 28x73 fader showing a
@@ -133,16 +126,6 @@ const ImageList& ImageListJogAussen();
 // nullptr for any other tag, so a decoration (Tag 0) is never coloured.
 const ImageList* imageListForTag(int tag);
 
-// Place and name of one element picture on the background panel.
-struct ElementPicture {
-    int element;       // element number 0..63
-    const char* name;  // component name, also the objectName
-    int x, y, width, height;
-};
-
-// The 64 element pictures, indexed by element number.
-const std::array<ElementPicture, 64>& elementPictures();
-
 // Element numbers in the order the keyboard walks the map: strip by strip
 // (upper knob, lower knob, key, fader), the function keys, the transport
 // keys, the shuttle, then the wheel positions around the ring from -8 to +7.
@@ -150,13 +133,32 @@ const std::array<ElementPicture, 64>& elementPictures();
 // front of the map can continue with it.
 const std::array<int, 64>& elementTabOrder();
 
-// Size and colour of the background panel the map is built on.
-inline constexpr int kBackgroundWidth = 995;
-inline constexpr int kBackgroundHeight = 401;
-inline constexpr QRgb kBackgroundColour = 0xff3c3c3c;  // RGB(60, 60, 60)
-
 // Where the main window puts its description memo; the map leaves it free.
 inline constexpr int kMemoX = 668, kMemoY = 8, kMemoWidth = 321, kMemoHeight = 81;
+
+// The labels of what each element sends, drawn over the map. It covers the
+// whole panel above the element pictures but lets every click and key
+// through to what lies beneath, and draws through paintElementLabels, so the
+// map and the printed sheet label alike.
+class SurfaceLabels : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SurfaceLabels(QWidget* background);
+
+    // An empty text takes the element's label away. Repaints only on a change.
+    void setLabel(int element, const QString& text);
+    void setRingLabel(const QString& text);
+    QString label(int element) const;
+    const QString& ringLabel() const { return ring_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<QString, 64> labels_;
+    QString ring_;
+};
 
 // Builds the map on the given panel (which gets its fixed size 995x401 and
 // its background colour): the decorative pictures Image1..Image9, Image10,

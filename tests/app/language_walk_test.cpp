@@ -132,6 +132,12 @@ void collect(QWidget* w, const QString& where, QList<QPair<QString, QString>>& o
     const QString name =
         w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     if (showsData(w)) return;
+    // Qt's print preview speaks through Qt's own catalog, as its file dialog
+    // does; only its title is the program's.
+    if (w->inherits("QPrintPreviewDialog")) {
+        if (w->isVisible()) add(w->windowTitle(), name + QStringLiteral(".windowTitle"));
+        return;
+    }
     // A hidden dialog gets its title from the command that shows it (the
     // name prompt says what is being named); its contents are checked all
     // the same, and its title once a command has it open.

@@ -68,6 +68,39 @@ TEST(MessageWords, LabelsAndSentencesInBothLanguages) {
     }
 }
 
+// The map's short form: the channel only where the kind has room for it.
+TEST(MessageWords, ShortLabelsForTheMap) {
+    const struct {
+        const char* left;
+        const char* right;
+        TMode mode;
+        const char* language;
+        const char* label;
+    } cases[] = {
+        {"B0,07,F1", "", MODE_7Bit, "en", "CC 7 · 1"},
+        {"BF,07,F1,BF,27,F2", "", MODE_14Bit, "de", "CC 7/39 · 16"},
+        {"90,3C,7F", "90,3C,00", MODE_Taster, "en", "C3"},
+        {"90,3B,7F", "80,3B,00", MODE_Taster, "de", "H2"},
+        {"90,3B,7F", "80,3B,00", MODE_Taster, "en", "B2"},
+        {"80,3C,F1", "", MODE_7Bit, "en", "C3 off"},
+        {"B0,63,01,B0,62,00,B0,06,F1,B0,26,F2", "", MODE_14Bit, "en", "NRPN 1/0"},
+        {"B2,65,00,B2,64,02,B2,06,F1", "", MODE_7Bit, "de", "RPN 0/2"},
+        {"E0,F2,F1", "", MODE_14Bit, "en", "PB · 1"},
+        {"C2,05", "", MODE_Jogwheel, "en", "PC=5 · 3"},
+        {"DF,F1", "", MODE_7Bit, "de", "AT · 16"},
+        {"B0,3C,7A", "", MODE_Jogwheel, "en", "CC 60=122 · 1"},
+        {"B0,10,7F", "B0,10,01", MODE_Taster, "en", "CC 16 · 1"},
+        {"F0,7D,01,F7", "", MODE_7Bit, "en", "SysEx"},
+        {"B0,07,F1,C0,01", "", MODE_7Bit, "en", "B0 07…"},
+        {"C0", "", MODE_7Bit, "en", "C0"},
+        {"", "", MODE_7Bit, "de", "–"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " " + c.language);
+        EXPECT_EQ(shortLabel(readTemplates(c.left, c.right, c.mode), c.language), c.label);
+    }
+}
+
 // A key missing from the text table would show as the key itself.
 TEST(MessageWords, EveryWordComesFromTheTable) {
     std::mt19937 random(77);
@@ -75,8 +108,10 @@ TEST(MessageWords, EveryWordComesFromTheTable) {
         TypedMessage t = randomMessage(random);
         if (i % 7 == 0) t.value = kVariable;  // also the placeholders no mode fills
         for (const char* lang : {"de", "en"}) {
-            const std::string words = label(t, lang) + sentence(t, i % kElementCount, lang);
+            const std::string words =
+                label(t, lang) + sentence(t, i % kElementCount, lang) + shortLabel(t, lang);
             ASSERT_EQ(words.find("message."), std::string::npos) << words;
+            ASSERT_EQ(words.find("sheet."), std::string::npos) << words;
         }
     }
     for (const char* text : {"B0,07,F1,FE,F2,F0,87", "G1,2", "07,7"}) {

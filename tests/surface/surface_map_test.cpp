@@ -4,12 +4,14 @@
 #include "surface_map.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace korvane;
 
@@ -193,6 +195,69 @@ private slots:
             QVERIFY(order.indexOf(picture) > order.indexOf(map_->decoration(14)));
         }
         QVERIFY(order.indexOf(map_->element(47)) < order.indexOf(map_->element(63)));
+    }
+
+    // Each label has a place of its own on the panel that covers no element
+    // and not the description; the wheel's stand outside its round edge,
+    // its positions' inside the ring.
+    void labelPlacesKeepTheSurfaceReadable() {
+        const QRectF memo(kMemoX, kMemoY, kMemoWidth, kMemoHeight);
+        const QRectF panel(0, 0, kBackgroundWidth, kBackgroundHeight);
+        const ElementPicture& jog = elementPictures()[47];
+        const QPointF centre(jog.x + 88.0, jog.y + 102.8);
+        const auto outsideWheel = [&](const QRectF& r) {
+            for (const QPointF c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+                if (std::hypot(c.x() - centre.x(), c.y() - centre.y()) < 88.0) return false;
+            return true;
+        };
+        std::vector<QRectF> flat;
+        for (int n = 0; n < 64; ++n) {
+            const LabelPlace place = labelPlace(n);
+            QVERIFY2(panel.contains(place.rect), qPrintable(QString::number(n)));
+            QVERIFY(!place.rect.intersects(memo));
+            if (n >= 48) {
+                // Along the radius, inside the ring of position markers.
+                const QPointF mid = place.rect.center();
+                QVERIFY(std::hypot(mid.x() - centre.x(), mid.y() - centre.y()) < 70.0);
+                QVERIFY(place.angle >= -90.0 && place.angle <= 90.0);
+                continue;
+            }
+            QCOMPARE(place.angle, 0.0);
+            flat.push_back(place.rect);
+            for (const ElementPicture& e : elementPictures()) {
+                if (e.element == 47) continue;
+                QVERIFY2(!place.rect.intersects(QRectF(e.x, e.y, e.width, e.height)),
+                         qPrintable(QStringLiteral("%1 over %2").arg(n).arg(e.element)));
+            }
+        }
+        flat.push_back(ringLabelPlace());
+        QVERIFY(outsideWheel(labelPlace(47).rect));
+        QVERIFY(outsideWheel(ringLabelPlace()));
+        for (std::size_t i = 0; i < flat.size(); ++i)
+            for (std::size_t j = i + 1; j < flat.size(); ++j)
+                QVERIFY2(!flat[i].intersects(flat[j]), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        QVERIFY(labelPlace(64).rect.isEmpty());
+    }
+
+    // A label is drawn at its element's place and nowhere else.
+    void labelsAreDrawnOnlyWhereTheyBelong() {
+        for (const int element : {0, 9, 20, 26, 30, 47, 55}) {
+            QImage image(kBackgroundWidth, kBackgroundHeight, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            std::array<QString, 64> labels;
+            labels[static_cast<std::size_t>(element)] = QStringLiteral("CC 7 · 1");
+            {
+                QPainter p(&image);
+                paintElementLabels(p, labels, QString(), 1.0);
+            }
+            const QRect place = labelPlace(element).rect.toAlignedRect();
+            QVERIFY2(qAlpha(image.pixel(place.center())) > 0, qPrintable(QString::number(element)));
+            for (const int other : {0, 9, 20, 26, 30, 47}) {
+                if (other == element) continue;
+                const QRect elsewhere = labelPlace(other).rect.toAlignedRect();
+                QCOMPARE(qAlpha(image.pixel(elsewhere.center())), 0);
+            }
+        }
     }
 
     void lookupByNumberFollowsTheTagRule() {
