@@ -77,8 +77,10 @@ private slots:
                                                    "  korvane profile-send",
                                                    "  korvane export-syx",
                                                    "  korvane import-syx",
-                                                   "Exit codes: 0",
-                                                   "  korvane compare DOCUMENT CONFIGURATION --with OTHER"};
+                                                   "  korvane import LIBRARY",
+                                                   "  korvane overview",
+                                                   "  korvane compare DOCUMENT CONFIGURATION --with OTHER",
+                                                   "Exit codes: 0"};
         QTest::newRow("cli profile-send without ports")
             << program("korvane") << QStringList{"profile-send", "motorprofile.def", "default"} << 1 << "err"
             << QStringList{"korvane: profile-send needs --out NAME and --in NAME"};

@@ -88,7 +88,7 @@ TEST_F(Overview, HtmlAndCsvAndMistakes) {
         {{kDocument, "CC Standard", "--out", csv.string(), "--lang", "fr"}, 1, "--lang"},
         {{kDocument, "--out", csv.string()}, 1, "overview"},
         {{kDocument, "CC Standard", "--out", (dir_ / "no" / "such" / "x.csv").string()},
-         9,
+         11,
          "could not be saved"},
     };
     for (const auto& c : cases) {
