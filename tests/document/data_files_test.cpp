@@ -83,6 +83,7 @@ TEST_F(Provisioning, DataFolderBlockedByAFile) {
 }
 
 TEST_F(Provisioning, FileSizeLimitIsNamedAsTheCause) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     // Room for the motor profiles (16 bytes), not for the library (18).
     ProvisionReport r;
     {

@@ -428,6 +428,7 @@ TEST_F(Library, ExportsHoldWhatIsUsedInFirstReferenceOrder) {
 }
 
 TEST_F(Library, ExportNeverReplacesTheLibraryNorLeavesHalfAFile) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     std::filesystem::create_symlink(file(), tmp / "link.xml");
     for (const auto& target : {file(), tmp / "." / "lib.xml", tmp / "link.xml"}) {
         const LibraryOutcome o = exportGroup(doc, "G", target);

@@ -281,6 +281,7 @@ TEST_F(LogWriterTest, UnwritableFileKeepsItsLinesUntilItCanBeWritten) {
 // chunks already in the file must not be written again, and the chunk that
 // went out in part must not leave its beginning behind twice.
 TEST_F(LogWriterTest, DiskFullHalfWayThroughABatchNeitherLosesNorDoublesLines) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     auto log = makeLog();
     log->SetTimeFormat(0, tfTime);
     log->Append("before", vlInfo, false);
