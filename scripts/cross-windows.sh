@@ -163,7 +163,8 @@ failed=()
 summary=()
 for t in "${test_targets[@]}"; do
   log="$out/$t.log"
-  if "$wine_cmd" "$out/build/bin/$t.exe" --gtest_brief=1 >"$log" 2>&1; then
+  # A test program that hangs under Wine must not hold CI for ever.
+  if timeout 600 "$wine_cmd" "$out/build/bin/$t.exe" --gtest_brief=1 >"$log" 2>&1; then
     status=ok
   else
     status=FAILED
@@ -171,8 +172,10 @@ for t in "${test_targets[@]}"; do
     cat "$log"
   fi
   passed="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" | tail -n1)"
-  skipped="$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' "$log" | tail -n1)"
-  summary+=("$(printf '%-24s %-6s %4s passed %3s skipped' "$t" "$status" "${passed:-0}" "${skipped:-0}")")
+  skipped="$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?[,.].*/\1/p' "$log" | tail -n1)"
+  broken="$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?,.*/\1/p' "$log" | tail -n1)"
+  summary+=("$(printf '%-24s %-6s %4s passed %3s skipped %3s failed' "$t" "$status" "${passed:-0}" "${skipped:-0}" \
+    "${broken:-0}")")
 done
 printf '   %s\n' "${summary[@]}"
 

@@ -105,6 +105,22 @@ std::string writeTemporary(const std::filesystem::path& target, Parts bytes, std
     return systemText(err);
 }
 
+// Renames from over to, replacing to when asked. A program that holds the
+// target open without letting others delete it (a reader, a virus scanner,
+// an indexer) makes the rename fail for as long as it holds it; that is
+// mostly a moment, so the rename is tried again for up to about two seconds
+// before the save is given up.
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags, DWORD& err) {
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return true;
+        err = GetLastError();
+        const bool held =
+            err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+        if (!held || attempt >= 100) return false;
+        Sleep(attempt < 20 ? 1 : 20);
+    }
+}
+
 unsigned long processIdIn(std::string_view text) {
     if (text.empty() || text.size() > 9) return 0;
     unsigned long pid = 0;
@@ -207,8 +223,8 @@ std::string writeFileAtomically(const std::filesystem::path& requested, Parts by
     if (auto err = writeTemporary(target, bytes, tmp); !err.empty()) return err;
     // Write-through: the call returns once the new name is on disk, which
     // stands in for flushing the folder on the other systems.
-    if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD err = GetLastError();
+    DWORD err = 0;
+    if (!renameOver(tmp, target, MOVEFILE_REPLACE_EXISTING, err)) {
         DeleteFileW(tmp.c_str());
         return systemText(err);
     }

@@ -18,6 +18,7 @@
 #include "file_io.h"
 #include "file_size_limit.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace korvane {
 namespace {
@@ -751,6 +752,7 @@ TEST(ConfigDocumentFile, SaveThroughALinkReplacesTheLinkedFile) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp / "real");
     writeFile(tmp / "real" / "d.xml", "<lib/>");
+    if (!testing::symlinksAvailable(tmp.path())) GTEST_SKIP() << "no symbolic links on this system";
     std::filesystem::create_symlink(tmp / "real" / "d.xml", tmp / "link.xml");
     ConfigDocument doc;
     ASSERT_TRUE(doc.load(tmp / "link.xml").ok());
@@ -783,6 +785,7 @@ TEST(ConfigDocumentFile, SaveThroughADanglingLinkKeepsTheLink) {
         std::filesystem::remove(tmp / "link2.xml");
         std::filesystem::create_directory(tmp / "real");
         writeFile(tmp / "real" / "d.xml", "<lib/>");
+        if (!testing::symlinksAvailable(tmp.path())) GTEST_SKIP() << "no symbolic links on this system";
         std::filesystem::create_symlink("real/d.xml", tmp / "link2.xml");
         std::filesystem::create_symlink(c.linkTo, tmp / "link.xml");
         ConfigDocument doc;

@@ -86,7 +86,9 @@ TEST(FileIo, OnlyOurOwnLeftoversOfEndedSavesAreRemoved) {
         {".korvane.xml.tmp_" + dead + "_0", false},
         {".korvane.xml.tmpx_0", false},
         {".other.xml.tmp" + dead + "_0", false},
+#ifndef _WIN32  // names differing only in case are one file there
         {".korvane.xml.TMP" + dead + "_0", false},
+#endif
         // The copy of the library an export of an earlier version made.
         {".korvane.xml.export-" + dead + "-3", true},
         {".korvane.xml.export-" + alive + "-3", false},

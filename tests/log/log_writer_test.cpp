@@ -45,8 +45,12 @@ private:
 };
 
 TEST(LogTimeStamps, EachFormatWithDotDecimalsInAGermanLocale) {
+#ifdef _WIN32
+    LocaleGuard german("German_Germany.1252");  // Windows names its locales so
+#else
     LocaleGuard german("de_DE.UTF-8");
-    ASSERT_TRUE(german.ok()) << "locale de_DE.UTF-8 missing";
+#endif
+    ASSERT_TRUE(german.ok()) << "no German locale";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5") << "the locale does not use a decimal comma, so the test would prove nothing";

@@ -102,8 +102,10 @@ TEST_F(ProgramLogTest, DataFolderIsTheCommonApplicationDataFolder) {
     // The shell's common application data folder is what the system also
     // hands every program as %ProgramData%; the override is for tests and
     // copies that must keep off the machine's folder.
-    const char* common = std::getenv("ProgramData");
-    ASSERT_NE(common, nullptr);
+    // Copied at once: changing the environment may move what getenv gave.
+    const char* found = std::getenv("ProgramData");
+    ASSERT_NE(found, nullptr);
+    const std::string common = found;
     const char* saved = std::getenv("KORVANE_COMMON_DATA");
     const std::string keep = saved ? saved : "";
     testing::unsetEnv("KORVANE_COMMON_DATA");

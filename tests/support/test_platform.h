@@ -48,3 +48,18 @@ inline void unsetEnv(const char* name) {
 }
 
 }  // namespace korvane::testing
+
+namespace korvane::testing {
+
+// Whether symbolic links can be made in folder: Windows allows them only to
+// administrators and in developer mode, and Wine has none.
+inline bool symlinksAvailable(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / ".symlink-probe";
+    std::error_code ec;
+    std::filesystem::create_symlink("nowhere", probe, ec);
+    if (ec) return false;
+    std::filesystem::remove(probe, ec);
+    return true;
+}
+
+}  // namespace korvane::testing
