@@ -138,7 +138,9 @@ int runEditor(int argc, char** argv) {
     // A write past a file size limit (a quota, `ulimit -f`) would end the
     // program by signal in the middle of a save; ignored, the write fails
     // with EFBIG, the save reports it and the old file stays.
+#ifdef SIGXFSZ  // Windows has no file size limit and no such signal
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane Editor"));
     QApplication::setOrganizationName(QStringLiteral("vandrell"));

@@ -1,14 +1,19 @@
 #include "cli_defaults.h"
 
-#include <QSettings>
 #include <iostream>
 #include <system_error>
 
 #include "data_files.h"
-#include "editor_settings.h"
 #include "program_log.h"
 #include "texts.h"
+// The editor's settings store is Qt's; a build without Qt has no editor to
+// take choices from, so the ports and the pause must be given.
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
+#include <QSettings>
+
+#include "editor_settings.h"
 #include "transfer_pacing_settings.h"
+#endif
 
 namespace korvane::cli {
 namespace {
@@ -27,6 +32,7 @@ ToolPaths toolPaths() {
     p.library = data / kWorkingConfigFile;
     p.motorProfiles = data / kWorkingMotorProfileFile;
     p.logFolder = data / "logs";
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
     const QStringList files = editorSettingsFiles();
     if (!files.isEmpty()) {
         p.settings = files.front().toStdString();
@@ -37,11 +43,13 @@ ToolPaths toolPaths() {
                          .fileName()
                          .toStdString();
     }
+#endif
     return p;
 }
 
 EditorChoices readEditorChoices() {
     EditorChoices c;
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
     const EditorSettings settings;
     if (!settings.refusedFile().isEmpty()) {
         const std::string file = settings.refusedFile().toStdString();
@@ -52,6 +60,7 @@ EditorChoices readEditorChoices() {
     c.in = settings.value(QString::fromLatin1(kInterfaceInKey)).toString().toStdString();
     c.out = settings.value(QString::fromLatin1(kInterfaceOutKey)).toString().toStdString();
     c.pacing = storedTransferPacing(settings);
+#endif
     return c;
 }
 

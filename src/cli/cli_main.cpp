@@ -17,10 +17,18 @@
 // event loop: replies from the input port are posted to the main thread, the
 // repeating timer is a QTimer.
 
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
+#endif
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -40,11 +48,13 @@
 #include "cli_import.h"
 #include "cli_json.h"
 #include "cli_library.h"
+#include "cli_syx.h"
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
 #include "cli_overview.h"
 #include "cli_ports.h"
 #include "cli_profile_send.h"
 #include "cli_readback.h"
-#include "cli_syx.h"
+#endif
 #include "config_document.h"
 #include "config_encoder.h"
 #include "element_catalogue.h"
@@ -80,6 +90,25 @@ std::string tx(std::string_view key, std::string_view value) { return textWith(k
 constexpr std::string_view kCommands[] = {"ports",        "encode", "send",    "fetch",    "compare",
                                           "profile-send", "where",  "list",    "describe", "export-syx",
                                           "import-syx",   "import", "overview"};
+
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and closing the console window end the tool at once
+// with the exit code a POSIX shell gives a program ended by Ctrl+C, after
+// what was printed so far is out: scripts see the same code on every system.
+// Closing the window leaves a process only a few seconds, so nothing waits.
+BOOL WINAPI onConsoleEnd(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            std::fflush(nullptr);
+            std::_Exit(130);
+    }
+    return FALSE;
+}
+#endif
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << tx("cli.seeHelp") << "\n";
@@ -198,7 +227,15 @@ int listPorts(MidiService& service, std::ostream& out, bool json) {
         for (const auto& name : outputs) out << "out: " << name << "\n";
     }
     // An empty list alone leaves the user guessing why.
-    if (inputs.empty() && outputs.empty()) std::cerr << "korvane: " << tx("cli.noPorts") << "\n";
+    if (inputs.empty() && outputs.empty()) {
+#ifdef _WIN32
+        // No MIDI server to blame there: a device that is not plugged in
+        // or has no driver is the likely reason.
+        std::cerr << "korvane: " << tx("platform.cli.noPorts") << "\n";
+#else
+        std::cerr << "korvane: " << tx("cli.noPorts") << "\n";
+#endif
+    }
     return kOk;
 }
 
@@ -209,6 +246,14 @@ void routeMidiConsole(bool verbose) {
     setMidiConsoleHandler([](const std::string& line) { std::cerr << "midi: " << line << "\n"; });
 }
 
+int cmdEncode(const std::string& documentPath, const std::string& configuration) {
+    auto result = encode(documentPath, configuration);
+    if (auto* code = std::get_if<int>(&result)) return *code;
+    for (const auto& packet : std::get<EncodeResult>(result).packets) std::cout << HexBytes(packet) << "\n";
+    return kOk;
+}
+
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
 // Listing and opening ports asks the MIDI server, which first hears from
 // every client it serves; with one of them stopped it may wait for ever.
 // While it lives, this ends the tool with a message once the limit passes.
@@ -255,13 +300,6 @@ void endWithinGrace(int code) {
         std::fflush(nullptr);
         std::_Exit(code);
     }).detach();
-}
-
-int cmdEncode(const std::string& documentPath, const std::string& configuration) {
-    auto result = encode(documentPath, configuration);
-    if (auto* code = std::get_if<int>(&result)) return *code;
-    for (const auto& packet : std::get<EncodeResult>(result).packets) std::cout << HexBytes(packet) << "\n";
-    return kOk;
 }
 
 // Hosts the transfer state machine on the Qt event loop.
@@ -359,13 +397,36 @@ int cmdSend(int argc, char** argv, const std::string& documentPath, const std::s
     return code;
 }
 
+#else
+// A build without Qt has no event loop to run a transfer on: the commands
+// that talk to a device say so instead of pretending.
+int withoutEventLoop(const std::string& command) {
+    std::cerr << "korvane: " << tx("platform.cli.noTransfer", command) << "\n";
+    return kUsage;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Packets and listings are the same bytes on every system: no CR is
+    // slipped in before each line end when the output goes to a file or pipe.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleCtrlHandler(onConsoleEnd, TRUE);
+#endif
     korvane::prefaultXmlMemory();
     // The motor profile command has options of its own (--commit).
+#ifndef KORVANE_CLI_WITHOUT_EVENT_LOOP
     if (argc > 1 && std::string_view(argv[1]) == "profile-send")
         return korvane::cli::runProfileSend(argc, argv);
+    // The printed sheet has options of its own (--out is a file, --lang).
+    if (argc > 1 && std::string_view(argv[1]) == "overview") return korvane::cli::runOverview(argc, argv);
+#else
+    if (argc > 1 && std::string_view(argv[1]) == "profile-send") return withoutEventLoop("profile-send");
+    if (argc > 1 && std::string_view(argv[1]) == "overview") return withoutEventLoop("overview");
+#endif
     // So have the .syx commands (--motor, --into, --name).
     if (argc > 1 && std::string_view(argv[1]) == "export-syx") return korvane::cli::runExportSyx(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "import-syx") return korvane::cli::runImportSyx(argc, argv);
@@ -373,8 +434,6 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "import") return korvane::cli::runImport(argc, argv);
     // Comparing two configurations needs no device and takes --with.
     if (korvane::cli::isCompareWith(argc, argv)) return korvane::cli::runCompareWith(argc, argv);
-    // The printed sheet has options of its own (--out is a file, --lang).
-    if (argc > 1 && std::string_view(argv[1]) == "overview") return korvane::cli::runOverview(argc, argv);
     std::vector<std::string> positional;
     std::string outName, inName;
     bool verbose = false, haveOut = false, haveIn = false, motor = false, json = false, names = false;
@@ -449,7 +508,11 @@ int main(int argc, char** argv) {
     if (command == "fetch" && positional.size() == 1) {
         if (!haveOut || !haveIn)
             return usage(tx("readback.cli.needsPorts") + "\n" + tx("cli2.portsFromEditor"));
+#ifdef KORVANE_CLI_WITHOUT_EVENT_LOOP
+        return withoutEventLoop(command);
+#else
         return korvane::cli::cmdFetch(argc, argv, outName, inName, verbose, motor, json);
+#endif
     }
     if (command == "compare" && fitsTarget(positional)) {
         const auto target = targetOf(positional);
@@ -457,8 +520,13 @@ int main(int argc, char** argv) {
         if (!haveOut || !haveIn)
             return usage(tx("readback.cli.needsPorts") + "\n" + tx("cli2.portsFromEditor"));
         const Target& t = std::get<Target>(target);
+#ifdef KORVANE_CLI_WITHOUT_EVENT_LOOP
+        (void)t;
+        return withoutEventLoop(command);
+#else
         return korvane::cli::cmdCompare(argc, argv, t.library, t.configuration, outName, inName, verbose,
                                         json);
+#endif
     }
     if (command == "send" && fitsTarget(positional)) {
         const auto target = targetOf(positional);
@@ -470,7 +538,13 @@ int main(int argc, char** argv) {
         TransferPacing pacing = choices.pacing;
         if (packetPause) pacing.packetPauseMs = *packetPause;
         const Target& t = std::get<Target>(target);
+#ifdef KORVANE_CLI_WITHOUT_EVENT_LOOP
+        (void)t;
+        (void)pacing;
+        return withoutEventLoop(command);
+#else
         return cmdSend(argc, argv, t.library, t.configuration, outName, inName, verbose, pacing);
+#endif
     }
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
         std::cerr << "korvane: " << tx("cli.unknownCommand", command) << "\n" << tx("cli.commandList");

@@ -1,5 +1,8 @@
 #include "file_io.h"
 
+// The POSIX way (Linux, macOS); file_io_windows.cpp holds the Windows one.
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -98,7 +101,7 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
 // It gets a name only once it is complete, so a save killed while writing
 // leaves nothing behind. -1 when the system or file system has none.
 int createAnonymous(const std::filesystem::path& target) {
-#ifdef O_TMPFILE
+#if defined(O_TMPFILE) && !defined(KORVANE_PORTABLE_PATHS)
     return ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
     (void)target;
@@ -109,6 +112,7 @@ int createAnonymous(const std::filesystem::path& target) {
 // Gives the anonymous file fd the name path; fails with EEXIST when the name
 // is taken. The link through /proc needs no privilege, the empty path does.
 bool linkAnonymous(int fd, const std::filesystem::path& path, int& err) {
+#if defined(O_TMPFILE) && !defined(KORVANE_PORTABLE_PATHS)
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     err = errno;
@@ -117,6 +121,13 @@ bool linkAnonymous(int fd, const std::filesystem::path& path, int& err) {
     if (err != EEXIST) err = errno;
 #endif
     return false;
+#else
+    // Never reached: without anonymous files nothing is linked.
+    (void)fd;
+    (void)path;
+    err = EOPNOTSUPP;
+    return false;
+#endif
 }
 
 void syncFolder(const std::filesystem::path& file) {
@@ -403,8 +414,15 @@ std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
     stamp.device = static_cast<unsigned long long>(st.st_dev);
     stamp.inode = static_cast<unsigned long long>(st.st_ino);
     stamp.size = static_cast<long long>(st.st_size);
-    stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+#ifdef __APPLE__
+    const struct timespec& modified = st.st_mtimespec;
+#else
+    const struct timespec& modified = st.st_mtim;
+#endif
+    stamp.modifiedNs = static_cast<long long>(modified.tv_sec) * 1000000000LL + modified.tv_nsec;
     return stamp;
 }
 
 }  // namespace korvane::detail
+
+#endif  // !_WIN32

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 
-#ifdef __linux__
+// Bringing a block's pages in with one call is a Linux-only hint; elsewhere
+// (and with KORVANE_PORTABLE_PATHS) the pages come one fault at a time.
+#if defined(__linux__) && !defined(KORVANE_PORTABLE_PATHS)
+#define KORVANE_POPULATE_PAGES 1
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -12,7 +15,7 @@
 namespace korvane {
 
 void prefault(void* begin, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#if defined(KORVANE_POPULATE_PAGES) && defined(MADV_POPULATE_WRITE)
     if (!begin || size == 0) return;
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     // From the start of the page begin lies in: that page is mapped, and

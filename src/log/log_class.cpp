@@ -72,7 +72,20 @@ TLogfile::TLogfile(TLogClass* LogClass, std::int32_t Index, const std::string& L
                                      MaxMemoLines, static_cast<std::int32_t>(MaxMemoLines * 0.05), this);
     FLogThread->Start();
     // Lines may be logged as soon as the file exists; the writer must run.
-    ThreadRunning.wait(false);
+    WaitThreadRunning();
+}
+
+void TLogfile::SetThreadRunning() {
+    {
+        std::lock_guard lock(FRunningMutex);
+        FThreadRunning = true;
+    }
+    FRunningCv.notify_all();
+}
+
+void TLogfile::WaitThreadRunning() {
+    std::unique_lock lock(FRunningMutex);
+    FRunningCv.wait(lock, [this] { return FThreadRunning; });
 }
 
 TLogfile::~TLogfile() { FLogThread->Terminate(); }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,7 +84,11 @@ public:
 
     // Used by the writer.
     AutoResetEvent FTenMilliseconds;
-    std::atomic<bool> ThreadRunning{false};
+    // The writer says it runs. A mutex and condition variable rather than
+    // std::atomic::wait: the MinGW-w64 standard library (GCC 12) can miss
+    // the wake-up of an atomic wait and hang the start of the log for ever.
+    void SetThreadRunning();
+    void WaitThreadRunning();
     bool SilentExceptions() const;
     void ReportError(const std::string& text) const;
     void ReportWriterFailure(const std::string& text) const;
@@ -103,6 +108,9 @@ private:
     bool FShowDate = true;
     std::size_t FLastAppendThreadIndex = 2147483647;
     std::vector<std::unique_ptr<TRegisteredThread>> FRegisteredThreads;  // sorted by ThreadID
+    std::mutex FRunningMutex;
+    std::condition_variable FRunningCv;
+    bool FThreadRunning = false;
 };
 
 class TLogClass {

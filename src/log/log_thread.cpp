@@ -182,8 +182,7 @@ void TLogThread::Flush() {
 
 void TLogThread::Execute() {
     try {
-        FLogFile->ThreadRunning.store(true);
-        FLogFile->ThreadRunning.notify_all();
+        FLogFile->SetThreadRunning();
 #ifndef _WIN32
         // A little above the normal priority, where the system allows it, so
         // that a busy program does not starve its own log.

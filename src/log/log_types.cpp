@@ -40,9 +40,15 @@ TThreadID currentThreadId() {
 
 void setCurrentThreadName(const char* name) {
 #ifdef _WIN32
+    // Thread names came with Windows 10; looked up at run time so that the
+    // program still starts where the call is missing.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto setDescription = reinterpret_cast<SetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (!setDescription) return;
     wchar_t wide[64] = {};
     MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 63);
-    SetThreadDescription(GetCurrentThread(), wide);
+    setDescription(GetCurrentThread(), wide);
 #elif defined(__linux__)
     char shortName[16] = {};
     for (int i = 0; i < 15 && name[i]; ++i) shortName[i] = name[i];
@@ -71,6 +77,12 @@ std::string pathUtf8(const std::filesystem::path& path) {
 
 std::filesystem::path destinationFolder(TLogfileDestination destination) {
 #ifdef _WIN32
+    // KORVANE_COMMON_DATA stands in for the common folder where the program
+    // must not touch the machine's own: the tests, a copy run from a stick.
+    if (destination != ldUserFolder) {
+        if (const wchar_t* root = _wgetenv(L"KORVANE_COMMON_DATA"); root && *root)
+            return std::filesystem::path(root);
+    }
     wchar_t buf[MAX_PATH] = {};
     int id = destination == ldUserFolder ? CSIDL_APPDATA : CSIDL_COMMON_APPDATA;
     if (SHGetFolderPathW(nullptr, id, nullptr, 0, buf) != S_OK) return {};

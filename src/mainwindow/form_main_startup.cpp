@@ -35,12 +35,12 @@
 namespace {
 
 // The per-machine data folder. On Windows the common application data
-// folder; elsewhere the user's data folder, which honours XDG_DATA_HOME.
+// folder as the shell names it (asked at each use, the same lookup the log
+// makes, not an environment variable a user may have changed); elsewhere the
+// user's data folder, which honours XDG_DATA_HOME.
 QString computeDataFolder() {
 #ifdef Q_OS_WIN
-    QString common = qEnvironmentVariable("ProgramData");
-    if (common.isEmpty()) common = QStringLiteral("C:\\ProgramData");
-    return QDir::toNativeSeparators(common + QStringLiteral("\\Pellux3"));
+    return QString::fromStdWString(korvane::programDataFolder().wstring());
 #else
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pellux3");
 #endif

@@ -1,10 +1,13 @@
 #include "config_document.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "file_io.h"
 #include "file_size_limit.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace korvane {
 namespace {
@@ -510,6 +514,23 @@ TEST(ConfigDocumentFile, NothingButMarkupAndWhitespaceMayStandOutsideTheRoot) {
     }
 }
 
+#ifdef _WIN32
+TEST(ConfigDocumentFile, OnlyRegularFilesAreRead) {
+    // A device or a folder at the document's path is refused, never read
+    // and never replaced by a save.
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp / "folder.xml");
+    const std::filesystem::path paths[] = {"NUL", tmp / "folder.xml"};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        ConfigDocument doc;
+        const DocumentStatus st = doc.load(path);
+        EXPECT_FALSE(doc.isLoaded());
+        EXPECT_EQ(st.code, Code::OpenFailed);
+        EXPECT_NE(st.message("en").find("not a regular file"), std::string::npos) << st.message("en");
+    }
+}
+#else
 TEST(ConfigDocumentFile, OnlyRegularFilesAreRead) {
     // A pipe, a device or a folder at the document's path: reading a pipe
     // would wait for a writer for ever, a device may never end.
@@ -564,6 +585,7 @@ TEST(ConfigDocumentFile, OnlyRegularFilesAreRead) {
     EXPECT_EQ(doc.save().code, Code::WriteFailed);
     EXPECT_TRUE(std::filesystem::is_fifo(tmp / "d.xml"));
 }
+#endif
 
 TEST(ConfigDocumentFile, OversizedFileIsRefusedUnread) {
     TempFolder tmp;
@@ -657,6 +679,7 @@ TEST(ConfigDocumentFile, OwnEntitiesBlockSavingButLookalikesDoNot) {
 }
 
 TEST(ConfigDocumentFile, FailedSaveLeavesTheOldFileAlone) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     TempFolder tmp;
     writeFile(tmp / "d.xml", kLibrary);
     ConfigDocument doc;
@@ -712,7 +735,9 @@ TEST(ConfigDocumentFile, FileWithALongNameSaves) {
 }
 
 TEST(ConfigDocumentFile, ReadOnlyFileIsNotReplaced) {
+#ifndef _WIN32
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
     TempFolder tmp;
     writeFile(tmp / "d.xml", kLibrary);
     ConfigDocument doc;
@@ -727,6 +752,7 @@ TEST(ConfigDocumentFile, SaveThroughALinkReplacesTheLinkedFile) {
     TempFolder tmp;
     std::filesystem::create_directory(tmp / "real");
     writeFile(tmp / "real" / "d.xml", "<lib/>");
+    if (!testing::symlinksAvailable(tmp.path())) GTEST_SKIP() << "no symbolic links on this system";
     std::filesystem::create_symlink(tmp / "real" / "d.xml", tmp / "link.xml");
     ConfigDocument doc;
     ASSERT_TRUE(doc.load(tmp / "link.xml").ok());
@@ -759,6 +785,7 @@ TEST(ConfigDocumentFile, SaveThroughADanglingLinkKeepsTheLink) {
         std::filesystem::remove(tmp / "link2.xml");
         std::filesystem::create_directory(tmp / "real");
         writeFile(tmp / "real" / "d.xml", "<lib/>");
+        if (!testing::symlinksAvailable(tmp.path())) GTEST_SKIP() << "no symbolic links on this system";
         std::filesystem::create_symlink("real/d.xml", tmp / "link2.xml");
         std::filesystem::create_symlink(c.linkTo, tmp / "link.xml");
         ConfigDocument doc;

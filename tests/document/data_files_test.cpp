@@ -4,6 +4,7 @@
 
 #include "file_size_limit.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace korvane {
 namespace {
@@ -83,6 +84,7 @@ TEST_F(Provisioning, DataFolderBlockedByAFile) {
 }
 
 TEST_F(Provisioning, FileSizeLimitIsNamedAsTheCause) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     // Room for the motor profiles (16 bytes), not for the library (18).
     ProvisionReport r;
     {
@@ -101,6 +103,7 @@ TEST_F(Provisioning, FileSizeLimitIsNamedAsTheCause) {
 
 TEST_F(Provisioning, ExistingEvenIfBrokenLinkCountsAsPresent) {
     std::filesystem::create_directories(data());
+    if (!testing::symlinksAvailable(data())) GTEST_SKIP() << "no symbolic links on this system";
     std::filesystem::create_symlink(tmp / "nowhere.xml", data() / "korvane.xml");
     const ProvisionReport r = provisionDataFolder(data(), program());
     EXPECT_EQ(r.configuration.outcome, ProvisionOutcome::AlreadyPresent);

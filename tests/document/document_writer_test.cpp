@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -34,7 +36,11 @@ TEST(DocumentWriter, ABurstEndsInItsNewestStateAndEveryStateOnDiskIsWhole) {
     std::thread reader([&] {
         long seen = 0;
         while (!done.load()) {
-            const std::string now = readFile(file);
+            // Windows refuses an open in the moment the name is being
+            // replaced; a reader then sees nothing, which is no mix.
+            std::ifstream in(file, std::ios::binary);
+            if (!in) continue;
+            const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             if (now.rfind("state ", 0) != 0) {
                 ++wrongs;
                 continue;

@@ -1,8 +1,14 @@
 #include "file_io.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <sstream>
@@ -21,6 +27,23 @@ using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
 
+#ifdef _WIN32
+// A process id that belonged to a process that has ended.
+unsigned long endedProcess() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    wchar_t command[] = L"cmd.exe /c exit 0";
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &child))
+        return 0;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return child.dwProcessId;
+}
+unsigned long ownProcess() { return GetCurrentProcessId(); }
+#else
 // A process id that belonged to a process that has ended.
 pid_t endedProcess() {
     const pid_t child = ::fork();
@@ -29,6 +52,8 @@ pid_t endedProcess() {
     ::waitpid(child, &status, 0);
     return child;
 }
+pid_t ownProcess() { return ::getpid(); }
+#endif
 
 std::vector<std::string> entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -40,7 +65,8 @@ std::vector<std::string> entries(const std::filesystem::path& folder) {
 
 TEST(FileIo, OnlyOurOwnLeftoversOfEndedSavesAreRemoved) {
     const std::string dead = std::to_string(endedProcess());
-    const std::string alive = std::to_string(::getpid());
+    ASSERT_NE(dead, "0");
+    const std::string alive = std::to_string(ownProcess());
     struct Case {
         std::string name;
         bool removed;
@@ -50,7 +76,9 @@ TEST(FileIo, OnlyOurOwnLeftoversOfEndedSavesAreRemoved) {
         {".korvane.xml.tmp" + dead + "_123456", true},
         // A save still running in a live process must keep its file.
         {".korvane.xml.tmp" + alive + "_7", false},
+#ifndef _WIN32
         {".korvane.xml.tmp1_7", false},  // process 1 is always there
+#endif
         // Look-alikes that we never make.
         {"korvane.xml.tmp" + dead + "_0", false},
         {".korvane.xml.tmp" + dead + "_", false},
@@ -58,7 +86,9 @@ TEST(FileIo, OnlyOurOwnLeftoversOfEndedSavesAreRemoved) {
         {".korvane.xml.tmp_" + dead + "_0", false},
         {".korvane.xml.tmpx_0", false},
         {".other.xml.tmp" + dead + "_0", false},
+#ifndef _WIN32  // names differing only in case are one file there
         {".korvane.xml.TMP" + dead + "_0", false},
+#endif
         // The copy of the library an export of an earlier version made.
         {".korvane.xml.export-" + dead + "-3", true},
         {".korvane.xml.export-" + alive + "-3", false},
@@ -105,12 +135,14 @@ TEST(FileIo, ReadingGivesEveryByteWhateverTheSizeSaid) {
         ASSERT_TRUE(read) << error;
         EXPECT_EQ(*read, text);
     }
+#ifdef __linux__
     // A file whose size says 0 but that has content (as those the system
     // makes up) is read to its end.
     std::string error;
     const auto status = detail::readWholeFile("/proc/self/status", error);
     ASSERT_TRUE(status) << error;
     EXPECT_NE(status->find("Name:"), std::string::npos);
+#endif
 }
 
 TEST(FileIo, WritesLeaveOnlyTheirTarget) {

@@ -59,6 +59,7 @@ TEST(FileText, WrittenInPartsTheFileHoldsTheJoinedText) {
     ASSERT_EQ(detail::writeFileAtomically(tmp / "f.xml", views), "");
     EXPECT_EQ(readFile(tmp / "f.xml"), text.joined());
 
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     // A disk that fills up half way leaves the old file as it was.
     writeFile(tmp / "g.xml", "old");
     {

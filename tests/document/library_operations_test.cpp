@@ -7,6 +7,7 @@
 
 #include "file_size_limit.h"
 #include "temp_folder.h"
+#include "test_platform.h"
 
 namespace korvane {
 namespace {
@@ -428,6 +429,8 @@ TEST_F(Library, ExportsHoldWhatIsUsedInFirstReferenceOrder) {
 }
 
 TEST_F(Library, ExportNeverReplacesTheLibraryNorLeavesHalfAFile) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
+    if (!testing::symlinksAvailable(tmp.path())) GTEST_SKIP() << "no symbolic links on this system";
     std::filesystem::create_symlink(file(), tmp / "link.xml");
     for (const auto& target : {file(), tmp / "." / "lib.xml", tmp / "link.xml"}) {
         const LibraryOutcome o = exportGroup(doc, "G", target);
@@ -442,7 +445,8 @@ TEST_F(Library, ExportNeverReplacesTheLibraryNorLeavesHalfAFile) {
     const auto target = tmp / "out.xml";
     auto names = [&] {
         std::set<std::string> in;
-        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) in.insert(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+            in.insert(e.path().filename().string());
         return in;
     };
     const std::set<std::string> expected{"lib.xml", "link.xml", "out.xml"};

@@ -8,15 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "test_platform.h"
+
 namespace korvane::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-doc-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
+    TempFolder() : path_(makePrivateFolder("korvane-doc")) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,

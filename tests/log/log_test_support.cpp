@@ -4,24 +4,33 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_platform.h"
+
 namespace korvane::testing {
+namespace {
+// Where the log's data folder lies for the tests: the user's data home on
+// Linux, the folder that stands in for the common data folder on Windows.
+#ifdef _WIN32
+constexpr const char* kDataRootVariable = "KORVANE_COMMON_DATA";
+#else
+constexpr const char* kDataRootVariable = "XDG_DATA_HOME";
+#endif
+}  // namespace
 
 void TempFolderTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-log-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) {
+    dir_ = makePrivateFolder("korvane-log");
+    if (const char* old = std::getenv(kDataRootVariable)) {
         hadXdg_ = true;
         oldXdg_ = old;
     }
-    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    setEnv(kDataRootVariable, dir_.string());
 }
 
 void TempFolderTest::TearDown() {
     if (hadXdg_) {
-        ::setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);
+        setEnv(kDataRootVariable, oldXdg_);
     } else {
-        ::unsetenv("XDG_DATA_HOME");
+        unsetEnv(kDataRootVariable);
     }
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,

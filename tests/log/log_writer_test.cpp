@@ -45,8 +45,12 @@ private:
 };
 
 TEST(LogTimeStamps, EachFormatWithDotDecimalsInAGermanLocale) {
+#ifdef _WIN32
+    LocaleGuard german("German_Germany.1252");  // Windows names its locales so
+#else
     LocaleGuard german("de_DE.UTF-8");
-    ASSERT_TRUE(german.ok()) << "locale de_DE.UTF-8 missing";
+#endif
+    ASSERT_TRUE(german.ok()) << "no German locale";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     ASSERT_STREQ(probe, "1,5") << "the locale does not use a decimal comma, so the test would prove nothing";
@@ -281,6 +285,7 @@ TEST_F(LogWriterTest, UnwritableFileKeepsItsLinesUntilItCanBeWritten) {
 // chunks already in the file must not be written again, and the chunk that
 // went out in part must not leave its beginning behind twice.
 TEST_F(LogWriterTest, DiskFullHalfWayThroughABatchNeitherLosesNorDoublesLines) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     auto log = makeLog();
     log->SetTimeFormat(0, tfTime);
     log->Append("before", vlInfo, false);

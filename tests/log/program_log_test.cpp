@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "log_class.h"
 #include "log_test_support.h"
+#include "test_platform.h"
 
 namespace korvane {
 namespace {
@@ -95,6 +97,24 @@ TEST_F(ProgramLogTest, FormattedProceduresLogFormatMismatches) {
     }
 }
 
+#ifdef _WIN32
+TEST_F(ProgramLogTest, DataFolderIsTheCommonApplicationDataFolder) {
+    // The shell's common application data folder is what the system also
+    // hands every program as %ProgramData%; the override is for tests and
+    // copies that must keep off the machine's folder.
+    // Copied at once: changing the environment may move what getenv gave.
+    const char* found = std::getenv("ProgramData");
+    ASSERT_NE(found, nullptr);
+    const std::string common = found;
+    const char* saved = std::getenv("KORVANE_COMMON_DATA");
+    const std::string keep = saved ? saved : "";
+    testing::unsetEnv("KORVANE_COMMON_DATA");
+    EXPECT_EQ(programDataFolder(), fs::path(common) / "Pellux3");
+    testing::setEnv("KORVANE_COMMON_DATA", "D:\\portable");
+    EXPECT_EQ(programDataFolder(), fs::path("D:\\portable") / "Pellux3");
+    testing::setEnv("KORVANE_COMMON_DATA", keep);
+}
+#else
 TEST_F(ProgramLogTest, DataFolderFollowsXdgRules) {
     struct Case {
         const char* xdg;  // nullptr: unset
@@ -111,13 +131,14 @@ TEST_F(ProgramLogTest, DataFolderFollowsXdgRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         if (c.xdg) {
-            ::setenv("XDG_DATA_HOME", c.xdg, 1);
+            testing::setEnv("XDG_DATA_HOME", c.xdg);
         } else {
-            ::unsetenv("XDG_DATA_HOME");
+            testing::unsetEnv("XDG_DATA_HOME");
         }
         EXPECT_EQ(programDataFolder(), c.expected);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace korvane

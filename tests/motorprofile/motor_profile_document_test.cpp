@@ -114,6 +114,7 @@ TEST_F(ProfileDocument, CopyTakesTheStoredProfileAndDeleteRemovesIt) {
 }
 
 TEST_F(ProfileDocument, FailedWritesLeaveTheFileByteIdentical) {
+    KORVANE_NEEDS_FILE_SIZE_LIMIT();
     TMotorProfilTabelle table;
     table.MotorProfile[0].Differenz[9] = 17;
     struct Case {

@@ -4,6 +4,20 @@
 // (CI runs as root), but the file size limit applies to everyone: writes past
 // it fail with EFBIG once SIGXFSZ is ignored.
 
+#ifdef _WIN32
+// Windows has no per-process file size limit, so there is no way here to make
+// a write fail half-way: a test that needs one skips itself there.
+#define KORVANE_NEEDS_FILE_SIZE_LIMIT() GTEST_SKIP() << "no per-process file size limit on Windows"
+
+namespace korvane::test {
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long) {}
+};
+}  // namespace korvane::test
+#else
+#define KORVANE_NEEDS_FILE_SIZE_LIMIT() static_cast<void>(0)
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -33,3 +47,4 @@ private:
 };
 
 }  // namespace korvane::test
+#endif
