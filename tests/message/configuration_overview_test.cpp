@@ -12,6 +12,7 @@
 
 #include "config_document.h"
 #include "element_catalogue.h"
+#include "test_platform.h"
 
 using namespace korvane;
 using namespace korvane::message;
@@ -34,9 +35,7 @@ std::string element(int n, const char* group, const char* name) {
 class TwoConfigurations : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-overview-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = korvane::testing::makePrivateFolder("korvane-overview");
         const std::string xml =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><korvane><sets>"
             "<set name=\"A\">" +

@@ -11,6 +11,7 @@
 #include "config_encoder.h"
 #include "element_catalogue.h"
 #include "generated_library.h"
+#include "test_platform.h"
 #include "texts.h"
 
 namespace korvane {
@@ -38,9 +39,7 @@ EncodeResult encode(const ConfigDocument& doc, const std::string& name) {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "syx-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
+        path_ = testing::makePrivateFolder("syx-test");
     }
     ~TempFolder() { std::filesystem::remove_all(path_); }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
