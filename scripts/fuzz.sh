@@ -29,6 +29,13 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build "$dir" -j2 --target "${targets[@]}"
 
 mkdir -p "$dir/artifacts"
+# The targets that save files work in a folder of this run's, in memory where
+# there is such a place; it goes with the run, however a target ended.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+KORVANE_FUZZ_WORK="$(mktemp -d "$shm/korvane-fuzz-run-XXXXXX")"
+export KORVANE_FUZZ_WORK
+trap 'rm -rf "$KORVANE_FUZZ_WORK"' EXIT
 summary=()
 failed=0
 for target in "${targets[@]}"; do

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli_defaults.h"
 #include "cli_readback.h"
 #include "config_document.h"
 #include "configuration_overview.h"
@@ -60,6 +61,8 @@ int runCompareWith(int argc, char** argv) {
             positional.push_back(arg);
         }
     }
+    // Left out, the library is the editor's working library.
+    if (const auto code = withDefaultLibrary(positional, 2, toolPaths().library)) return *code;
     if (!haveOther || positional.size() != 2)
         return usage(textWith("cli.badArguments", kLanguage, "compare"));
 

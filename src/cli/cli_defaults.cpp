@@ -93,6 +93,23 @@ std::optional<std::string> libraryOrDefault(const std::optional<std::string>& gi
     return library.string();
 }
 
+std::optional<int> withDefaultLibrary(std::vector<std::string>& positional, std::size_t wanted,
+                                      const std::filesystem::path& library) {
+    if (positional.size() + 1 != wanted) return std::nullopt;
+    if (wanted == 2 && looksLikeLibrary(positional.front())) {
+        std::cerr << "korvane: " << textWith("cli2.needsConfiguration", kLanguage, positional.front()) << "\n"
+                  << text("cli.seeHelp", kLanguage) << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(library, ec)) {
+        std::cerr << "korvane: " << textWith("cli2.noWorkingLibrary", kLanguage, library.string()) << "\n";
+        return 2;
+    }
+    positional.insert(positional.begin(), library.string());
+    return std::nullopt;
+}
+
 bool looksLikeLibrary(const std::string& argument) {
     if (endsWith(argument, ".xml") || endsWith(argument, ".def")) return true;
     std::error_code ec;

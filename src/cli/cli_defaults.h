@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transfer_state_machine.h"
 
@@ -40,6 +41,13 @@ bool takeEditorPorts(std::string& outName, bool& haveOut, std::string& inName, b
 // The library a command works on: the one given, or the working library.
 // Nothing when the working library does not exist (said on standard error).
 std::optional<std::string> libraryOrDefault(const std::optional<std::string>& given);
+
+// Puts the working library in front of the arguments of "COMMAND [LIBRARY]
+// CONFIGURATION" when the library was left out (wanted is the count with
+// it). The exit code, said on standard error, when that cannot be: a lone
+// argument that looks like a library (1), no working library (2).
+std::optional<int> withDefaultLibrary(std::vector<std::string>& positional, std::size_t wanted,
+                                      const std::filesystem::path& library);
 
 // Whether a lone argument where a configuration name belongs looks like a
 // library instead (an existing file, or a name ending in .xml or .def): the

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_defaults.h"
 #include "config_document.h"
 #include "file_io.h"
 #include "sheet_content.h"
@@ -62,6 +63,8 @@ int runOverview(int argc, char** argv) {
             positional.push_back(arg);
         }
     }
+    // Left out, the library is the editor's working library.
+    if (const auto code = cli::withDefaultLibrary(positional, 2, cli::toolPaths().library)) return *code;
     if (positional.size() != 2) return usage(textWith("cli.badArguments", "en", "overview"));
     if (!haveOut || out.empty()) return usage(std::string(text("sheet.cli.needsOut", "en")));
     if (language != "de" && language != "en")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_defaults.h"
 #include "config_document.h"
 #include "config_encoder.h"
 #include "device_reading.h"
@@ -152,6 +153,12 @@ int exportMotorProfile(const std::string& document, const std::string& profileNa
 int runExportSyx(int argc, char** argv) {
     Arguments args;
     if (const auto code = parse(argc, argv, args, true)) return *code;
+    // Left out, the document is the editor's working library or motor
+    // profile document.
+    const ToolPaths paths = toolPaths();
+    if (const auto code =
+            withDefaultLibrary(args.positional, 2, args.motor ? paths.motorProfiles : paths.library))
+        return *code;
     if (args.positional.size() != 2 || !args.haveOut) return usage(tx("syx.cli.exportNeeds"));
     if (args.motor) return exportMotorProfile(args.positional[0], args.positional[1], args.out);
     return exportConfiguration(args.positional[0], args.positional[1], args.out);
@@ -160,7 +167,13 @@ int runExportSyx(int argc, char** argv) {
 int runImportSyx(int argc, char** argv) {
     Arguments args;
     if (const auto code = parse(argc, argv, args, false)) return *code;
-    if (args.positional.size() != 1 || !args.haveInto) return usage(tx("syx.cli.importNeeds"));
+    if (args.positional.size() != 1) return usage(tx("syx.cli.importNeeds"));
+    // Without --into the configuration goes into the editor's working library.
+    if (!args.haveInto) {
+        std::vector<std::string> into;
+        if (const auto code = withDefaultLibrary(into, 1, toolPaths().library)) return *code;
+        args.into = into.front();
+    }
     const std::string& file = args.positional[0];
 
     // The file is read before the library is touched: a refusal leaves it alone.

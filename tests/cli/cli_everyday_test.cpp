@@ -165,6 +165,31 @@ TEST_F(EverydayTool, ListAndDescribeTheWorkingLibrary) {
                            first["sends"].toString().toStdString());
 }
 
+// The commands on files take the working library (and the working motor
+// profile document) when it is left out, one after the other on one home.
+TEST_F(EverydayTool, FileCommandsTakeTheWorkingLibrary) {
+    const std::string syx = (home_ / "cc.syx").string(), csv = (home_ / "cc.csv").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string inOutput;  // standard output and error together
+    };
+    const Case cases[] = {
+        {{"export-syx", "CC Standard", "--out", syx}, 0, "28 SysEx messages"},
+        {{"export-syx", "--motor", "sanft", "--out", (home_ / "m.syx").string()}, 0, "9 SysEx messages"},
+        {{"import-syx", syx, "--name", "CC copy"}, 0, "into " + library().string()},
+        {{"compare", "CC Standard", "--with", "CC copy"}, 0, "are the same"},
+        {{"overview", "CC copy", "--out", csv}, 0, "wrote"},
+        {{"export-syx", "korvane.xml", "--out", syx}, 1, "configuration name after it is missing"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = tool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.front() << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.inOutput), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_TRUE(std::filesystem::exists(csv));
+}
+
 // Names with quotes and backslashes come through as they are.
 TEST_F(EverydayTool, JsonKeepsAwkwardNames) {
     const std::string name = "Say \"hi\" \\ back";

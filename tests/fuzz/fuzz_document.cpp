@@ -27,7 +27,11 @@ namespace {
 
 std::filesystem::path workFolder() {
     // Memory-backed where there is one: every run saves with fsync.
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm")
+    // scripts/fuzz.sh names a folder it removes afterwards, so that a run
+    // that ends without its exit handlers (a crash, a kill) leaves nothing.
+    const char* given = std::getenv("KORVANE_FUZZ_WORK");
+    const std::filesystem::path base = given && *given ? std::filesystem::path(given)
+                                       : std::filesystem::exists("/dev/shm")
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
     std::string pattern = (base / "korvane-fuzz-XXXXXX").string();
