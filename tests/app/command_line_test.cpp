@@ -69,18 +69,14 @@ private slots:
         QTest::newRow("cli known command, wrong arguments")
             << program("korvane") << QStringList{"encode"} << 1 << "err" << QStringList{"'encode'"};
         // Every command of the tool first, then one list of exit codes.
-        QTest::newRow("cli --help") << program("korvane") << QStringList{"--help"} << 0 << "out"
-                                    << QStringList{"  korvane ports",
-                                                   "  korvane send",
-                                                   "  korvane fetch",
-                                                   "  korvane compare",
-                                                   "  korvane profile-send",
-                                                   "  korvane export-syx",
-                                                   "  korvane import-syx",
-                                                   "  korvane import LIBRARY",
-                                                   "  korvane overview",
-                                                   "  korvane compare DOCUMENT CONFIGURATION --with OTHER",
-                                                   "Exit codes: 0"};
+        QTest::newRow("cli --help")
+            << program("korvane") << QStringList{"--help"} << 0 << "out"
+            << QStringList{"  korvane ports",        "  korvane send",
+                           "  korvane fetch",        "  korvane compare",
+                           "  korvane profile-send", "  korvane export-syx",
+                           "  korvane import-syx",   "  korvane import LIBRARY",
+                           "  korvane overview",     "  korvane compare DOCUMENT CONFIGURATION --with OTHER",
+                           "Exit codes: 0"};
         QTest::newRow("cli profile-send without ports")
             << program("korvane") << QStringList{"profile-send", "motorprofile.def", "default"} << 1 << "err"
             << QStringList{"korvane: profile-send needs --out NAME and --in NAME"};

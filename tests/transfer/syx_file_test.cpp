@@ -38,9 +38,7 @@ EncodeResult encode(const ConfigDocument& doc, const std::string& name) {
 
 class TempFolder {
 public:
-    TempFolder() {
-        path_ = testing::makePrivateFolder("syx-test");
-    }
+    TempFolder() { path_ = testing::makePrivateFolder("syx-test"); }
     ~TempFolder() { std::filesystem::remove_all(path_); }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
