@@ -86,7 +86,7 @@ TEST_F(Overview, HtmlAndCsvAndMistakes) {
         {{kDocument, "CC Standard", "--out", (dir_ / "sheet.txt").string()}, 1, ".pdf, .html or .csv"},
         {{kDocument, "CC Standard"}, 1, "--out"},
         {{kDocument, "CC Standard", "--out", csv.string(), "--lang", "fr"}, 1, "--lang"},
-        {{kDocument, "--out", csv.string()}, 1, "overview"},
+        {{kDocument, "--out", csv.string()}, 1, "configuration name after it is missing"},
         {{kDocument, "CC Standard", "--out", (dir_ / "no" / "such" / "x.csv").string()},
          11,
          "could not be saved"},
