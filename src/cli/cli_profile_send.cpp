@@ -10,6 +10,7 @@
 
 #include "cli_defaults.h"
 #include "cli_ports.h"
+#include "cli_syx.h"
 #include "midi_service.h"
 #include "motor_profile.h"
 #include "motor_profile_document.h"
@@ -85,37 +86,9 @@ int runProfileSend(int argc, char** argv) {
     // The pause set in the editor, with the one of the command line taking precedence.
     const int extraPause = args.packetPause.value_or(readEditorChoices().pacing.packetPauseMs);
 
-    MotorProfileDocument doc;
-    if (const DocumentStatus st = doc.open(documentPath); !st.ok()) {
-        std::cerr << "korvane: " << st.message(kLanguage) << "\n";
-        return kNoProfile;
-    }
-    const pugi::xml_node profile = doc.Finde_XML_ProfilByName(profileName);
-    if (!profile) {
-        std::cerr << "korvane: " << tx("cli.profile.unknown", profileName) << "\n";
-        for (const auto& name : doc.profileNames()) std::cerr << "  " << name << "\n";
-        return kNoProfile;
-    }
-    // The editor starts from a zeroed table and shows the two values as
-    // numbers; the packets here are the ones it would send right after
-    // loading the profile.
-    TMotorProfilTabelle table;
-    const PositioningTime time = MotorProfileDocument::XMLProfilLaden(profile, table);
-    if (const auto bad = firstValueOutsideByte(table)) {
-        const std::string what(text(bad->speed ? "motor.value.speed" : "motor.value.difference", kLanguage));
-        std::cerr << "korvane: "
-                  << textWithAll("motor.valueOutsideByte", kLanguage,
-                                 {faderLabel(bad->fader), std::to_string(bad->point + 1), what,
-                                  std::to_string(bad->value)})
-                  << "\n";
-        return kNotSendable;
-    }
-    const std::uint8_t factor = positioningTimeByte(std::to_string(time.TotzeitFaktor));
-    const std::uint8_t constant = positioningTimeByte(std::to_string(time.TotzeitKonstante));
-    std::vector<ByteString> packets;
-    for (int f = 0; f < kMotorFaderCount; ++f)
-        packets.push_back(
-            MotorProfilePacket(table.MotorProfile[static_cast<std::size_t>(f)], f, factor, constant));
+    const auto loaded = motorProfilePackets(documentPath, profileName);
+    if (const int* code = std::get_if<int>(&loaded)) return *code;
+    const std::vector<ByteString>& packets = std::get<std::vector<ByteString>>(loaded);
 
     QCoreApplication app(argc, argv);
     auto service = createRtMidiService("korvane");

@@ -120,6 +120,16 @@ int exportConfiguration(const std::string& library, const std::string& configura
 }
 
 int exportMotorProfile(const std::string& document, const std::string& profileName, const std::string& out) {
+    const auto loaded = motorProfilePackets(document, profileName);
+    if (const int* code = std::get_if<int>(&loaded)) return *code;
+    const auto& packets = std::get<std::vector<ByteString>>(loaded);
+    return write(out, packetsSyx(packets), packets.size());
+}
+
+}  // namespace
+
+std::variant<std::vector<ByteString>, int> motorProfilePackets(const std::string& document,
+                                                               const std::string& profileName) {
     MotorProfileDocument doc;
     if (const DocumentStatus st = doc.open(document); !st.ok()) {
         std::cerr << "korvane: " << st.message(kLanguage) << "\n";
@@ -131,7 +141,9 @@ int exportMotorProfile(const std::string& document, const std::string& profileNa
         for (const auto& name : doc.profileNames()) std::cerr << "  " << name << "\n";
         return kNoConfiguration;
     }
-    // The packets profile-send would send right after loading the profile.
+    // The editor starts from a zeroed table and shows the two values as
+    // numbers; these are the packets it would send right after loading the
+    // profile.
     TMotorProfilTabelle table;
     const PositioningTime time = MotorProfileDocument::XMLProfilLaden(profile, table);
     if (const auto bad = firstValueOutsideByte(table)) {
@@ -143,12 +155,9 @@ int exportMotorProfile(const std::string& document, const std::string& profileNa
                   << "\n";
         return kNotEncodable;
     }
-    const auto packets = MotorProfilePackets(table, positioningTimeByte(std::to_string(time.TotzeitFaktor)),
-                                             positioningTimeByte(std::to_string(time.TotzeitKonstante)));
-    return write(out, packetsSyx(packets), packets.size());
+    return MotorProfilePackets(table, positioningTimeByte(std::to_string(time.TotzeitFaktor)),
+                               positioningTimeByte(std::to_string(time.TotzeitKonstante)));
 }
-
-}  // namespace
 
 int runExportSyx(int argc, char** argv) {
     Arguments args;

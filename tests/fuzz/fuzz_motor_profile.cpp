@@ -24,33 +24,7 @@
 
 namespace {
 
-std::filesystem::path workFolder() {
-    // Memory-backed where there is one: every round saves with fsync.
-    // scripts/fuzz.sh names a folder it removes afterwards, so that a run
-    // that ends without its exit handlers (a crash, a kill) leaves nothing.
-    const char* given = std::getenv("KORVANE_FUZZ_WORK");
-    const std::filesystem::path base = given && *given ? std::filesystem::path(given)
-                                       : std::filesystem::exists("/dev/shm")
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "korvane-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
-const std::filesystem::path& documentPath() {
-    static const std::filesystem::path folder = workFolder();
-    static const std::filesystem::path file = folder / "motorprofile.mp";
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    return file;
-}
+const std::filesystem::path& documentPath() { return fuzzWorkFile("motorprofile.mp"); }
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
