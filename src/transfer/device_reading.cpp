@@ -191,6 +191,15 @@ ElementReading readConfigPayload(const ByteString& payload) {
         r.message.Step = signedWord(w.c);
         r.message.Start = signedWord(w.d);
     }
+    // Words the range cannot hold (left out above) may leave a range that
+    // sends exactly what the full one sends: it is the full range then, as a
+    // second reading of the same element would say.
+    ElementReading asFull = r;
+    asFull.message.Range = RANGE_FULL;
+    if (payloadOfReading(asFull) == payloadOfReading(r)) {
+        r.message.Range = RANGE_FULL;
+        std::erase(r.notes, ReadingNote::RangeReadAsAbsolute);
+    }
     return r;
 }
 
