@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_defaults.h"
+#include "cli_exit_codes.h"
 #include "cli_readback.h"
 #include "config_document.h"
 #include "configuration_overview.h"
@@ -17,9 +18,6 @@ namespace {
 
 // The tool speaks English, like its other commands.
 constexpr std::string_view kLanguage = "en";
-constexpr int kOk = 0;
-constexpr int kUsage = 1;
-constexpr int kNoConfiguration = 2;
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 

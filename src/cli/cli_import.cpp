@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_exit_codes.h"
 #include "config_document.h"
 #include "library_import.h"
 #include "library_operations.h"
@@ -16,14 +17,6 @@ namespace {
 
 // The tool speaks English; every text still comes from the one table.
 constexpr std::string_view kLanguage = "en";
-
-enum ExitCode {
-    kOk = 0,
-    kUsage = 1,
-    kNoConfiguration = 2,  // a library unreadable, or a configuration it lacks
-    kClash = 12,           // a name is taken and --on-clash was not given; nothing changed
-    kNotWritten = 11,      // the library could not be written; it is unchanged
-};
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 std::string tx(std::string_view key, std::string_view value) { return textWith(key, kLanguage, value); }

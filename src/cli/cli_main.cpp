@@ -45,6 +45,7 @@
 
 #include "cli_compare_with.h"
 #include "cli_defaults.h"
+#include "cli_exit_codes.h"
 #include "cli_import.h"
 #include "cli_json.h"
 #include "cli_library.h"
@@ -71,16 +72,13 @@ using namespace korvane;
 // The tool speaks English; every text still comes from the one table.
 constexpr std::string_view kLanguage = "en";
 
-enum ExitCode {
-    kOk = 0,
-    kUsage = 1,
-    kNoConfiguration = 2,
-    kNotEncodable = 3,
-    kNoAnswer = 4,
-    kNoSuchPort = 5,
-    // 6 and 7 are the read-back's.
-    kSecondTalker = 8,
-};
+using cli::kNoAnswer;
+using cli::kNoConfiguration;
+using cli::kNoSuchPort;
+using cli::kNotEncodable;
+using cli::kOk;
+using cli::kSecondTalker;
+using cli::kUsage;
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 std::string tx(std::string_view key, std::string_view value) { return textWith(key, kLanguage, value); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_defaults.h"
+#include "cli_exit_codes.h"
 #include "config_document.h"
 #include "file_io.h"
 #include "sheet_content.h"
@@ -20,13 +21,6 @@
 namespace korvane::cli {
 
 namespace {
-
-enum ExitCode {
-    kOk = 0,
-    kUsage = 1,
-    kNoConfiguration = 2,
-    kNotWritten = 11,
-};
 
 int usage(const std::string& problem) {
     std::cerr << "korvane: " << problem << "\n" << text("cli.seeHelp", "en") << "\n";

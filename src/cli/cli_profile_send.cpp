@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_defaults.h"
+#include "cli_exit_codes.h"
 #include "cli_ports.h"
 #include "cli_syx.h"
 #include "midi_service.h"
@@ -22,15 +23,6 @@ namespace {
 
 // The tool speaks English; every text still comes from the one table.
 constexpr std::string_view kLanguage = "en";
-
-enum ExitCode {
-    kOk = 0,
-    kUsage = 1,
-    kNoProfile = 2,
-    kNotSendable = 3,
-    kSendFailed = 4,
-    kNoSuchPort = 5,
-};
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 std::string tx(std::string_view key, std::string_view value) { return textWith(key, kLanguage, value); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <variant>
 
+#include "cli_exit_codes.h"
 #include "cli_json.h"
 #include "cli_ports.h"
 #include "config_document.h"
@@ -25,12 +26,6 @@ namespace {
 
 // The tool speaks English, like its other commands.
 constexpr std::string_view kLanguage = "en";
-
-constexpr int kOk = 0;
-constexpr int kNoConfiguration = 2;
-constexpr int kNotEncodable = 3;
-constexpr int kNoAnswer = 4;
-constexpr int kNoSuchPort = 5;
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 std::string tx(std::string_view key, std::string_view value) { return textWith(key, kLanguage, value); }

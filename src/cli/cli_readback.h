@@ -17,10 +17,6 @@
 
 namespace korvane::cli {
 
-// Exit codes beyond those of encode and send.
-inline constexpr int kDifferent = 6;
-inline constexpr int kDumpNotRecognised = 7;
-
 // With json the result is printed as one JSON object instead of lines;
 // what goes to standard error and the exit code stay the same.
 int cmdFetch(int argc, char** argv, const std::string& outName, const std::string& inName, bool verbose,

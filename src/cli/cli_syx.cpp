@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_defaults.h"
+#include "cli_exit_codes.h"
 #include "config_document.h"
 #include "config_encoder.h"
 #include "device_reading.h"
@@ -22,16 +23,6 @@ namespace {
 
 // The tool speaks English; every text still comes from the one table.
 constexpr std::string_view kLanguage = "en";
-
-enum ExitCode {
-    kOk = 0,
-    kUsage = 1,
-    kNoConfiguration = 2,
-    kNotEncodable = 3,
-    kSyxRefused = 9,
-    kNameRefused = 10,
-    kWriteFailed = 11,
-};
 
 std::string tx(std::string_view key) { return std::string(text(key, kLanguage)); }
 std::string tx(std::string_view key, std::string_view value) { return textWith(key, kLanguage, value); }
